@@ -1,0 +1,197 @@
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+static void spill(const fs::path &p, const std::string &text)
+{
+    std::ofstream f(p, std::ios::binary);
+    f << text;
+    if (!f.flush())
+        throw std::runtime_error("cannot write " + p.string());
+}
+
+fs::path scratch()
+{
+    static std::mt19937_64 pick{std::random_device{}()};
+    for (;;) {
+        fs::path p = fs::temp_directory_path() / ("kit-" + std::to_string(pick() % 1000000000));
+        if (fs::create_directory(p))
+            return p;
+    }
+}
+
+#ifdef _WIN32
+Result run(const std::string &prog, const fs::path &dir)
+{
+    fs::path box = dir.parent_path();
+    fs::path back = fs::current_path();
+    int saved[3] = {_dup(0), _dup(1), _dup(2)};
+    int fds[3] = {_open("NUL", _O_RDONLY),
+                  _open((box / "stdout").string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600),
+                  _open((box / "stderr").string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600)};
+    for (int i = 0; i < 3; ++i) {
+        _dup2(fds[i], i);
+        _close(fds[i]);
+    }
+    fs::current_path(dir);
+    intptr_t status = _spawnl(_P_WAIT, prog.c_str(), prog.c_str(), nullptr);
+    fs::current_path(back);
+    for (int i = 0; i < 3; ++i) {
+        _dup2(saved[i], i);
+        _close(saved[i]);
+    }
+    return {static_cast<int>(status), slurp(box / "stdout"), slurp(box / "stderr")};
+}
+#else
+Result run(const std::string &prog, const fs::path &dir)
+{
+    fs::path box = dir.parent_path();
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        int fds[3] = {open("/dev/null", O_RDONLY),
+                      open((box / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                      open((box / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+        for (int i = 0; i < 3; ++i)
+            dup2(fds[i], i);
+        if (chdir(dir.c_str()) == 0)
+            execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return {status, slurp(box / "stdout"), slurp(box / "stderr")};
+}
+#endif
+
+std::string difference(const std::string &want, const std::string &got)
+{
+    if (want == got)
+        return "no difference";
+    std::size_t at = 0;
+    while (at < want.size() && at < got.size() && want[at] == got[at])
+        ++at;
+    std::size_t line = 1 + std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    std::size_t from = want.rfind('\n', at == 0 ? 0 : at - 1);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    auto show = [from](const std::string &s) {
+        std::string t;
+        for (std::size_t i = from; i < s.size() && i < from + 80; ++i) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c == '\n') {
+                t += "\\n";
+            } else if (c == '\r') {
+                t += "\\r";
+            } else if (c < 32 || c > 126) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                t += hex;
+            } else {
+                t += static_cast<char>(c);
+            }
+        }
+        return t;
+    };
+    std::ostringstream m;
+    m << "first difference at byte " << at << " (line " << line << "); want " << want.size() << " bytes, got "
+      << got.size() << "\n  want: " << show(want) << "\n  got:  " << show(got);
+    return m.str();
+}
+
+static void lay_out(const fs::path &dir, const Entry &e)
+{
+    fs::path p = dir / e.name;
+    switch (e.kind) {
+    case Entry::file:
+        spill(p, e.text);
+        break;
+    case Entry::dir:
+        fs::create_directory(p);
+        break;
+    case Entry::link:
+        fs::create_symlink(e.text, p);
+        break;
+    case Entry::none:
+        break;
+    }
+}
+
+void check(const std::string &prog, const Case &c)
+{
+    fs::path box = scratch();
+    fs::path dir = box / "work";
+    fs::create_directory(dir);
+    for (const Entry &e : c.given)
+        lay_out(dir, e);
+
+    Result r = run(prog, dir);
+    EXPECT_EQ(r.status, c.status) << "standard error: " << r.err;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << "standard error: " << r.err << "\nwanted: " << c.err;
+    EXPECT_EQ(r.out, "") << "a kit program writes nothing to standard output";
+
+    std::set<std::string> named;
+    for (const Entry &e : c.want) {
+        named.insert(e.name);
+        fs::path p = dir / e.name;
+        if (e.kind == Entry::none) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << e.name << " should not exist";
+            continue;
+        }
+        ASSERT_TRUE(fs::is_regular_file(p)) << e.name << " is missing";
+        std::string got = slurp(p);
+        EXPECT_TRUE(got == e.text) << e.name << ": " << difference(e.text, got);
+    }
+    for (const Entry &e : c.given) {
+        if (named.insert(e.name).second && e.kind == Entry::file) {
+            EXPECT_EQ(slurp(dir / e.name), e.text) << e.name << " was changed";
+        }
+    }
+    for (const auto &f : fs::directory_iterator(dir))
+        EXPECT_TRUE(named.count(f.path().filename().string())) << "unexpected file " << f.path().filename();
+
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(box);
+    else
+        std::cerr << "scratch directory kept: " << box.string() << "\n";
+}
+
+std::string test_name(const std::string &case_name)
+{
+    std::string t;
+    for (char ch : case_name)
+        t += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return t;
+}
+
+} // namespace kit

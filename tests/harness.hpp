@@ -1,0 +1,60 @@
+// A table-driven harness that runs a kit program in a fresh scratch directory
+// and compares what it leaves behind with what a case expects.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// One name in a scratch directory.
+struct Entry {
+    enum Kind { file, dir, link, none } kind;
+    std::string name;
+    std::string text; // a file's bytes, or a link's target
+};
+
+inline Entry file(std::string name, std::string text) { return {Entry::file, std::move(name), std::move(text)}; }
+inline Entry dir(std::string name) { return {Entry::dir, std::move(name), {}}; }
+inline Entry link(std::string name, std::string target) { return {Entry::link, std::move(name), std::move(target)}; }
+inline Entry none(std::string name) { return {Entry::none, std::move(name), {}}; }
+
+struct Case {
+    std::string name;
+    std::vector<Entry> given; // the directory before the run
+    std::vector<Entry> want;  // files that must then hold exactly this text, or be absent
+    int status = 0;
+    std::string err;          // a regular expression for the whole of standard error
+};
+
+// Names a case in test listings rather than dumping its bytes.
+inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+// Runs the program at path prog in dir with no arguments and an empty
+// standard input; returns its exit status and what it wrote to standard
+// output and standard error.
+struct Result {
+    int status;
+    std::string out, err;
+};
+Result run(const std::string &prog, const std::filesystem::path &dir);
+
+// Makes a fresh scratch directory.
+std::filesystem::path scratch();
+
+std::string slurp(const std::filesystem::path &p);
+
+// Lays out c.given in a scratch directory, runs prog there and checks the
+// exit status, standard error, the files of c.want, that every other given
+// file is unchanged and that nothing else appeared.
+void check(const std::string &prog, const Case &c);
+
+// A readable account of where two texts first differ, for failure messages.
+std::string difference(const std::string &want, const std::string &got);
+
+// A test name made of the letters and digits of a case name.
+std::string test_name(const std::string &case_name);
+
+} // namespace kit

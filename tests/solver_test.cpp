@@ -1,0 +1,227 @@
+// dovak222 on its real files: rows in dovak3.in, the whole of dovak.out.
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <queue>
+#include <random>
+
+namespace {
+
+using kit::Case;
+
+// A row file: the count line, then each value and one space.
+std::string row(const std::string &values)
+{
+    std::string t = std::to_string(values.size()) + "\n";
+    for (char v : values)
+        t += std::string(1, v) + " ";
+    return t;
+}
+
+std::string nl(int k) { return std::string(static_cast<std::size_t>(k), '\n'); }
+
+// Item numbers first to last, each followed by sep.
+std::string items(int first, int last, const std::string &sep)
+{
+    std::string t;
+    for (int i = first; i <= last; ++i)
+        t += std::to_string(i) + sep;
+    return t;
+}
+
+// n items of kinds 1, 0, 1, 0, ...
+std::string alternating(int n)
+{
+    std::string v;
+    for (int i = 0; i < n; ++i)
+        v += i % 2 ? '0' : '1';
+    return v;
+}
+
+Case solves(std::string name, std::string in, std::string out)
+{
+    return {std::move(name), {kit::file("dovak3.in", std::move(in))}, {kit::file("dovak.out", std::move(out))}, 0, ""};
+}
+
+// Fails with the message, writes no dovak.out and leaves an old one alone.
+std::vector<Case> fails(const std::string &name, const std::vector<kit::Entry> &given, const std::string &err)
+{
+    std::vector<Case> both;
+    both.push_back({name, given, {kit::none("dovak.out")}, 1, "dovak222: " + err + "\n"});
+    std::vector<kit::Entry> with_old = given;
+    with_old.push_back(kit::file("dovak.out", "an earlier result\n"));
+    both.push_back({name + " keeps old output", with_old, {}, 1, "dovak222: " + err + "\n"});
+    return both;
+}
+
+// Eleven blocks of 1, 2, ..., 11 items of alternating kinds: line k of the
+// output holds the k-th item of blocks k to 11.
+Case staircase()
+{
+    std::string values, out;
+    for (int b = 1; b <= 11; ++b)
+        values += std::string(static_cast<std::size_t>(b), b % 2 ? '1' : '0');
+    for (int k = 1; k <= 9; ++k) {
+        for (int b = k; b <= 11; ++b)
+            out += std::to_string(b * (b - 1) / 2 + k) + " ";
+        out += "\n";
+    }
+    return solves("eleven blocks of 1 to 11 items", row(values), out);
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> t = {
+        // The worked examples.
+        solves("1 0 1", row("101"), "1 2 3 \n" + nl(8)),
+        solves("1 1 1", row("111"), "1 2 3 \n" + nl(8)),
+        solves("1 1 0", row("110"), "1 3 \n"),
+        solves("1 1 0 0 0", row("11000"), "1 3 \n2 4 \n"),
+        solves("1 1 0 0 1 1", row("110011"), "1 3 5 2 4 6 \n" + nl(8)),
+        solves("1 1 0 1 1", row("11011"), "1 3 4 \n2 \n5 \n"),
+        solves("pairwise merging", row("11011011"), "1 3 4 6 7 \n2 8 \n5 \n"),
+        solves("last block not in the last slot", row("0101001"), "1 2 3 4 5 7 \n"),
+        solves("0 0 1", row("001"), "1 3 \n"),
+        solves("absorbed blocks still counted", row("0001100100"), "1 4 6 8 9 \n2 5 7 \n3 10 \n" + nl(6)),
+        solves("empty row", "0\n", nl(9)),
+        staircase(),
+        solves("one block of 200009 items", row(std::string(200009, '1')), items(1, 200009, " ") + "\n" + nl(8)),
+        solves("one block of 200010 items", row(std::string(200010, '1')), items(1, 200009, " \n")),
+
+        // How the row is read.
+        solves("one item", "1\n1 ", "1 \n" + nl(8)),
+        solves("blanks before the count", " \n\n  3\n1 1 0 ", "1 3 \n"),
+        solves("count ended by a space", "3 1 1 0 ", "1 3 \n"),
+        solves("minus sign before the count", "-3\n1 1 0 ", "1 3 \n"),
+        solves("leading zeros", "0003\n1 1 0 ", "1 3 \n"),
+        solves("count line ended by CR LF", "3\r\n1 1 0 ", "1 3 \n"),
+        solves("values on CR LF lines", "3\r\n1\r\n1\r\n0\r\n", "1 3 \n"),
+        solves("a lone CR ends the count", "3\r1 1 0 ", "1 3 \n"),
+        solves("two spaces shift the reading", "3\n1  1 0 ", "1 2 \n"),
+        solves("row cut short", "4\n1 1 ", "1 3 2 4 \n" + nl(8)),
+        solves("no values at all", "3", "1 2 3 \n" + nl(8)),
+        solves("count 0 still reads item 1", "0\n1 1 1 ", nl(9)),
+        solves("stray characters fold into kind 0", row("022100"), "1 2 4 5 \n3 \n6 \n"),
+        solves("NUL bytes are values", std::string("3\n\0 \0 1 ", 9), "1 3 \n"),
+        solves("byte 0xFF is like the end of input", "3\n1 \xff", "1 2 \n"),
+        solves("bytes from 128 are not digits", "\xb3" "3\n1 1 0 ", "1 3 \n"),
+        solves("2147483647 missing items", "2147483647", items(1, 200009, " \n")),
+        solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
+
+        // What reaches the output file, or fails to.
+        {"output on a full disk", {kit::file("dovak3.in", row("101")), kit::link("dovak.out", "/dev/full")}, {}, 1,
+         "dovak222: cannot write dovak.out: No space left on device\n"},
+        {"output is a directory", {kit::file("dovak3.in", row("101")), kit::dir("dovak.out")}, {}, 1,
+         "dovak222: cannot open dovak.out: .+\n"},
+    };
+    auto add = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
+    add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));
+    add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot (open|read) dovak3.in: .+"));
+    add(fails("empty input", {kit::file("dovak3.in", "")}, "bad count in dovak3.in: no digit before the end of the file"));
+    add(fails("no digit at all", {kit::file("dovak3.in", " -\n x \r\n")},
+              "bad count in dovak3.in: no digit before the end of the file"));
+    add(fails("count 2147483648", {kit::file("dovak3.in", "2147483648\n1 ")},
+              "bad count in dovak3.in: larger than 2147483647"));
+    add(fails("count of 30 digits", {kit::file("dovak3.in", std::string(30, '9') + "\n1 ")},
+              "bad count in dovak3.in: larger than 2147483647"));
+    return t;
+}
+
+class Solver : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Solver, Table) { kit::check(DOVAK222, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Solver, ::testing::ValuesIn(cases()),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
+
+// A plain model of the solver: one queue of item numbers per block, linked
+// both ways, run batch by batch as the program's rules say.
+std::string model(const std::string &values)
+{
+    struct block {
+        int kind, num, pre, nxt;
+        std::queue<int> q;
+    };
+    int n = static_cast<int>(values.size());
+    std::deque<block> a(1);
+    a[0].kind = 2;
+    int all = 0;
+    for (int i = 1, start = 1; i <= n; ++i) {
+        if (i == n || values[static_cast<std::size_t>(i)] != values[static_cast<std::size_t>(i - 1)]) {
+            ++all;
+            a.push_back({values[static_cast<std::size_t>(i - 1)] == '1', i - start + 1, all - 1, all + 1, {}});
+            for (int k = start; k <= i; ++k)
+                a.back().q.push(k);
+            start = i + 1;
+        }
+    }
+    a.push_back({});
+    a[0].nxt = 1;
+    int cnt = all;
+    std::string out;
+    for (int t = 1;; ++t) {
+        int m = 200009;
+        for (int i = a[0].nxt; i <= all; i = a[i].nxt)
+            m = std::min(m, a[i].num);
+        for (int i = a[0].nxt; i <= all; i = a[i].nxt)
+            if ((a[i].num -= m) == 0)
+                --cnt;
+        for (int r = 0; r < m; ++r) {
+            for (int i = a[0].nxt; i <= all; i = a[i].nxt) {
+                out += std::to_string(a[i].q.front()) + " ";
+                a[i].q.pop();
+            }
+            if (cnt == 1)
+                out += "\n";
+        }
+        if (cnt != 1)
+            out += "\n";
+        for (int i = a[0].nxt; i <= all; i = a[i].nxt)
+            if (a[i].num == 0) {
+                a[a[i].pre].nxt = a[i].nxt;
+                a[a[i].nxt].pre = a[i].pre;
+            }
+        for (int i = a[0].nxt; i <= all && a[i].nxt <= all;) {
+            int j = a[i].nxt;
+            if (a[i].kind == a[j].kind) {
+                a[i].num += a[j].num;
+                a[i].nxt = a[j].nxt;
+                a[a[j].nxt].pre = i;
+                while (!a[j].q.empty()) {
+                    a[i].q.push(a[j].q.front());
+                    a[j].q.pop();
+                }
+                i = a[i].nxt;
+            } else {
+                i = j;
+            }
+        }
+        if (t == 9 || cnt == 1)
+            return out;
+    }
+}
+
+// Random rows of many shapes, each checked against the model.
+TEST(Solver, MatchesModelOnRandomRows)
+{
+    std::mt19937 pick(20261222);
+    for (int round = 0; round < 300; ++round) {
+        std::size_t n = 1 + pick() % (round < 200 ? 40 : 400);
+        unsigned flip = 1 + pick() % 4; // the kind changes with a chance of 1 in flip
+        std::string values;
+        char k = '0' + static_cast<char>(pick() % 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (pick() % flip == 0)
+                k = k == '0' ? '1' : '0';
+            values += k;
+        }
+        SCOPED_TRACE("row " + values);
+        kit::check(DOVAK222, solves("random row", row(values), model(values)));
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace

@@ -3,41 +3,45 @@
 // dovak.out.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <new>
+#include <vector>
 
 namespace {
-
-constexpr char in_name[] = "dovak3.in";
-constexpr char out_name[] = "dovak.out";
 
 // The most rounds one batch runs, and where its search for the smallest
 // block starts.
 constexpr std::int32_t N = 200009;
 
-// One slot of the table: a block, and the run of items it was made from.
-//
-// Every block starts as a run of consecutive item numbers, so a queue is kept
-// as runs rather than as numbers. The live list only ever loses slots, and a
-// merge takes in the block that follows, so the queue of a live block i is the
-// unspent runs of slots at, at + 1, ... up to (not including) i's nxt, in slot
-// order: absorbing j hands over j's runs by taking over j's slots.
-struct node {
-    std::int32_t num;      // items not yet accounted for by a batch
-    std::int32_t nxt;      // next slot of the live list; above all ends it
-    std::int32_t at;       // no run before this slot still holds our items
-    std::uint32_t lo, end; // this slot's run; spent once lo passes end
-    std::int8_t kind;      // 1 for a run of the digit 1, else 0; 2 at the head
+// The items of block b of the row (the b-th run from the left) are the run
+// lo to end of slot b; a run is spent once lo passes end. Item numbers stay
+// below 2^31, so lo can pass end without overflow, and end leaves a bit for
+// the kind: 1 for a run of the digit 1, else 0.
+struct run {
+    std::uint32_t lo;
+    std::uint32_t end : 31, kind : 1;
 };
 
-std::deque<node> a;    // slot 0 is the head, blocks take slots 1 to all
-std::int32_t all;      // blocks made, and the highest block slot
-std::int32_t cnt;      // drops when a block empties, not when one is absorbed
-std::FILE *fin, *fout; // dovak3.in and dovak.out
+// A live block. The live list only ever loses blocks, and a merge joins a
+// block to the one after it, so a live block's queue is the unspent runs from
+// slot at up to the slot of the next live block, in slot order: absorbing a
+// block hands over its runs without moving them. Only blocks of one kind
+// merge, so the run at slot at, which is always one of the block's own,
+// tells its kind.
+struct node {
+    std::int32_t num; // items not yet accounted for by a batch
+    std::int32_t at;  // no run before this slot holds any of our items
+};
+
+std::vector<run> runs;         // slot 0 is unused; blocks take slots 1 to all
+std::vector<node> a;           // the live list, in row order, kept without gaps
+std::int32_t all;              // blocks made, and the highest slot
+std::int32_t cnt;              // drops when a block empties, not when one is absorbed
+std::FILE *fin, *fout;         // dovak3.in and dovak.out
 
 unsigned char ibuf[1 << 16], obuf[1 << 16];
 std::size_t ipos, ilen, olen;
@@ -47,6 +51,13 @@ bool ieof;
 {
     std::fprintf(stderr, "dovak222: %s: %s\n", what, why);
     std::exit(1);
+}
+
+void open_in()
+{
+    fin = std::fopen("dovak3.in", "rb");
+    if (fin == nullptr)
+        die("cannot open dovak3.in", std::strerror(errno));
 }
 
 bool fill()
@@ -106,36 +117,71 @@ std::int32_t rd()
     return v;
 }
 
-// Makes the next block from the run of items first to last, all character c.
+// Makes the next block from the items first to last, all of character c.
 void close(unsigned char c, std::int64_t first, std::int64_t last)
 {
     if (all == INT32_MAX - 1)
         die("cannot hold dovak3.in", "too many blocks");
+    if (all == 0)
+        runs.push_back({1, 0, 0});
     ++all;
-    a.push_back(node{static_cast<std::int32_t>(last - first + 1), all + 1, all,
-                     static_cast<std::uint32_t>(first),
-                     static_cast<std::uint32_t>(last), c == '1'});
+    runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), c == '1'});
+    a.push_back({static_cast<std::int32_t>(last - first + 1), all});
+}
+
+// The separator and the value of the next item, where both are plain bytes
+// already in the buffer; false where get() must decide.
+bool quick_item(unsigned char &c)
+{
+    if (ilen - ipos < 2 || ibuf[ipos] == '\r' || ibuf[ipos + 1] == '\r')
+        return false;
+    c = ibuf[ipos + 1];
+    ipos += 2;
+    return true;
+}
+
+// Makes room for as many blocks as the row can have, so the tables never move
+// while they grow: at most one a value present, and one more for the items
+// past the end of the file. Room that is never used is never touched.
+void reserve(std::int64_t n)
+{
+    long here = std::ftell(fin);
+    if (here < 0 || std::fseek(fin, 0, SEEK_END) != 0)
+        return; // not a plain file: let the list grow as it must
+    long size = std::ftell(fin);
+    if (size < 0 || std::fseek(fin, here, SEEK_SET) != 0)
+        die("cannot read dovak3.in", std::strerror(errno));
+    std::int64_t left = size - here + static_cast<std::int64_t>(ilen - ipos);
+    auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
+    try {
+        runs.reserve(most + 1);
+        a.reserve(most);
+    } catch (const std::bad_alloc &) {
+        // Far more than a row like this needs; grow instead.
+    }
 }
 
 // Reads the row by position: item 1 follows the count's terminator, and one
 // separator is skipped before each later item, whatever it is. Items past the
-// end of the file are read as the end of input: one last run of kind 0.
+// end of the file read as the end of input: one last run of kind 0.
 void build()
 {
     std::int64_t n = rd();
-    a.push_back(node{0, 1, 0, 1, 0, 2});
+    reserve(n);
     std::int64_t start = 1;
     unsigned char c = byte(get()), prev = c;
     for (std::int64_t i = 2; i <= n; ++i) {
-        if (at_end()) {
-            // Every later read is the end of input too: items i to n are alike.
-            c = byte(eof);
-            if (c != prev)
-                close(prev, start, i - 1), start = i;
-            break;
+        if (!quick_item(c)) {
+            if (at_end()) {
+                // Every later read is the end of input too: items i to n are alike.
+                c = byte(eof);
+                if (c != prev)
+                    close(prev, start, i - 1), start = i;
+                break;
+            }
+            get();
+            c = byte(get());
         }
-        get();
-        c = byte(get());
         if (c != prev) {
             close(prev, start, i - 1);
             prev = c;
@@ -144,6 +190,13 @@ void build()
     }
     close(c, start, n);
     cnt = all;
+}
+
+void open_out()
+{
+    fout = std::fopen("dovak.out", "w");
+    if (fout == nullptr)
+        die("cannot open dovak.out", std::strerror(errno));
 }
 
 void flush()
@@ -158,14 +211,10 @@ void put(std::uint32_t x)
 {
     if (olen > sizeof obuf - 12)
         flush();
-    char d[10];
-    int k = 0;
-    do
-        d[k++] = static_cast<char>('0' + x % 10);
-    while ((x /= 10) != 0);
-    while (k > 0)
-        obuf[olen++] = static_cast<unsigned char>(d[--k]);
-    obuf[olen++] = ' ';
+    char *p = reinterpret_cast<char *>(obuf + olen);
+    p = std::to_chars(p, p + 10, x).ptr;
+    *p++ = ' ';
+    olen = static_cast<std::size_t>(p - reinterpret_cast<char *>(obuf));
 }
 
 void endl()
@@ -179,30 +228,36 @@ void endl()
 std::uint32_t take(node &b)
 {
     std::int32_t s = b.at;
-    while (a[s].lo > a[s].end)
+    while (runs[s].lo > runs[s].end)
         ++s;
     b.at = s;
-    return a[s].lo++;
+    return runs[s].lo++;
 }
+
+// The rounds of the current batch; tidy() accounts for them in num.
+std::int32_t m;
 
 // One batch: as many rounds as the smallest live block allows, at most N.
 void out()
 {
-    std::int32_t m = N;
-    for (std::int32_t i = a[0].nxt; i <= all; i = a[i].nxt)
-        m = std::min(m, a[i].num);
-    for (std::int32_t i = a[0].nxt; i <= all; i = a[i].nxt)
-        if ((a[i].num -= m) == 0)
-            --cnt;
+    m = N;
+    std::int32_t emptied = 0;
+    for (const node &b : a) {
+        if (b.num < m)
+            m = b.num, emptied = 0;
+        if (b.num == m)
+            ++emptied;
+    }
+    cnt -= emptied;
     // The line rule follows cnt as it stands now, for the whole batch.
     bool lines = cnt == 1;
-    if (a[0].nxt > all && !lines) {
+    if (a.empty() && !lines) {
         endl(); // rounds over an empty list write nothing
         return;
     }
     for (std::int32_t r = 0; r < m; ++r) {
-        for (std::int32_t i = a[0].nxt; i <= all; i = a[i].nxt)
-            put(take(a[i]));
+        for (node &b : a)
+            put(take(b));
         if (lines)
             endl();
     }
@@ -210,44 +265,26 @@ void out()
         endl();
 }
 
-// Unlinks the emptied blocks, then merges neighbours of equal kind pairwise:
-// a block that has absorbed its neighbour is not compared again in the pass.
+// Drops the emptied blocks, then merges neighbours of equal kind pairwise: a
+// block that has just absorbed its neighbour is not compared again in the
+// pass. Both walks are done in one, closing up the live list as it goes.
 void tidy()
 {
-    std::int32_t p = 0; // the live block before i
-    for (std::int32_t i = a[0].nxt; i <= all; i = a[i].nxt) {
-        if (a[i].num == 0)
-            a[p].nxt = a[i].nxt;
-        else
-            p = i;
-    }
-    std::int32_t i = a[0].nxt;
-    while (i <= all && a[i].nxt <= all) {
-        std::int32_t j = a[i].nxt;
-        if (a[i].kind == a[j].kind) {
-            a[i].num += a[j].num;
-            a[i].nxt = a[j].nxt;
-            i = a[i].nxt;
+    std::size_t w = 0;   // blocks kept so far
+    bool open = false;   // whether the last kept block may absorb the next
+    for (node b : a) {
+        b.num -= m;
+        if (b.num == 0)
+            continue;
+        if (open && runs[a[w - 1].at].kind == runs[b.at].kind) {
+            a[w - 1].num += b.num;
+            open = false;
         } else {
-            i = j;
+            a[w++] = b;
+            open = true;
         }
     }
-}
-
-void open_in()
-{
-    fin = std::fopen(in_name, "rb");
-    if (fin == nullptr)
-        die("cannot open dovak3.in", std::strerror(errno));
-}
-
-// The output is opened only once the row has been read, so a row that
-// cannot be read leaves an earlier dovak.out as it was.
-void open_out()
-{
-    fout = std::fopen(out_name, "w");
-    if (fout == nullptr)
-        die("cannot open dovak.out", std::strerror(errno));
+    a.resize(w);
 }
 
 void close_out()
@@ -265,6 +302,8 @@ int main()
         open_in();
         build();
         std::fclose(fin);
+        // Opened only once the row is read, so a row that cannot be read
+        // leaves an earlier dovak.out as it was.
         open_out();
         // The loop stops after the ninth batch, or after the batch that leaves
         // cnt at 1, even while blocks still hold items.

@@ -1,0 +1,90 @@
+// mirel0 on its real files: N, L and R in mirel.in, the answer in mirel0.out.
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::Case;
+
+Case scans(std::string name, std::string in, std::string answer)
+{
+    return {std::move(name), {kit::file("mirel.in", std::move(in))}, {kit::file("mirel0.out", answer + "\n")}, 0, ""};
+}
+
+const std::string zero_divisor = "mirel0: bad input in mirel.in: the divisor is 0\n";
+
+// Fails with the message and leaves an earlier mirel0.out as it was.
+Case fails(std::string name, std::vector<kit::Entry> given, std::string err)
+{
+    given.push_back(kit::file("mirel0.out", "an earlier answer\n"));
+    return {std::move(name), std::move(given), {}, 1, std::move(err)};
+}
+
+std::vector<Case> cases()
+{
+    return {
+        // The worked examples.
+        scans("3 to 7 by 5", "5 3 7", "4"),
+        scans("6 to 8 by 5", "5 6 8", "3"),
+        scans("L above R", "7 10 9", "0"),
+        scans("negative range", "4 -5 -1", "0"),
+        scans("range across zero", "4 -3 2", "2"),
+        scans("negative divisor", "-5 3 7", "4"),
+        scans("divisor 1", "1 -4 9", "0"),
+        scans("divisor -1", "-1 -4 9", "0"),
+        scans("divisor 0 with L above R", "0 1 0", "0"),
+        scans("only N and L", "5 3", "0"),
+        scans("N beyond the range", "100000000000000000000 0 5", "5"),
+        scans("k beyond 32 bits", "10 4294967296 4294967298", "8"),
+
+        // The ends of the 64-bit range.
+        scans("R at the largest value", "10 9223372036854775800 9223372036854775807", "7"),
+        scans("L and R at the largest value", "1000 9223372036854775807 9223372036854775807", "807"),
+        scans("R beyond the range", "10 9223372036854775805 99999999999999999999", "7"),
+        scans("L at the smallest value by -1", "-1 -9223372036854775808 -9223372036854775806", "0"),
+        scans("L beyond the range", "5 -99999999999999999999 -9223372036854775807", "0"),
+        scans("N at the smallest value", "-9223372036854775808 9223372036854775806 9223372036854775807",
+              "9223372036854775807"),
+        scans("N beyond the smallest value", "-99999999999999999999 5 6", "6"),
+        scans("smallest k by the smallest N", "-9223372036854775808 -9223372036854775808 -9223372036854775807", "0"),
+        scans("N at the largest value", "9223372036854775807 9223372036854775805 9223372036854775807",
+              "9223372036854775806"),
+        scans("N at the largest value, k across zero", "9223372036854775807 -2 3", "3"),
+        scans("long digit string", "0000000000000000000000000000005 3 7", "4"),
+
+        // Signs, white space and what ends the reading.
+        scans("plus signs", "+5 +3 +7", "4"),
+        scans("negative k only", "5 -7 -3", "0"),
+        scans("lines and tabs", "\t5\r\n3\r\n\v7\f\n", "4"),
+        scans("numbers run together", "7-3+10", "6"),
+        scans("anything after R", "5 3 7 8 junk", "4"),
+        scans("a word for L", "5 x 7", "0"),
+        scans("a fraction for L", "5 3.5 7", "0"),
+        scans("only N", "5", "0"),
+        scans("lone sign for R", "5 3 -", "0"),
+
+        // Faults.
+        fails("divisor 0", {kit::file("mirel.in", "0 1 5")}, zero_divisor),
+        fails("empty input", {kit::file("mirel.in", "")}, zero_divisor),
+        fails("hexadecimal divisor", {kit::file("mirel.in", "0x10 1 3")}, zero_divisor),
+        fails("sign without digits", {kit::file("mirel.in", "- 5 3 7")}, zero_divisor),
+        fails("no input", {}, "mirel0: cannot open mirel.in: No such file or directory\n"),
+        fails("input is a directory", {kit::dir("mirel.in")}, "mirel0: cannot (open|read) mirel.in: .+\n"),
+        {"no input, no output", {}, {kit::none("mirel0.out")}, 1,
+         "mirel0: cannot open mirel.in: No such file or directory\n"},
+        {"output on a full disk", {kit::file("mirel.in", "5 3 7"), kit::link("mirel0.out", "/dev/full")}, {}, 1,
+         "mirel0: cannot write mirel0.out: No space left on device\n"},
+        {"output is a directory", {kit::file("mirel.in", "5 3 7"), kit::dir("mirel0.out")}, {}, 1,
+         "mirel0: cannot open mirel0.out: .+\n"},
+    };
+}
+
+class Scan : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Scan, Table) { kit::check(MIREL0, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Scan, ::testing::ValuesIn(cases()),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
+
+} // namespace

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(kit::Case{"full disk", {kit::link("dovak.in", "/dev/full")}, {}, 1,
                                 "dovak_helper: cannot write dovak.in: No space left on device\n"},
                       kit::Case{"dovak.in is a directory", {kit::dir("dovak.in")}, {}, 1,
-                                "dovak_helper: cannot open dovak.in: .+\n"}),
+                                "dovak_helper: cannot open dovak.in: .+\n"},
+                      kit::Case{"folder not writable", {}, {kit::none("dovak.in")}, 1,
+                                "dovak_helper: cannot open dovak.in: Permission denied\n", 0555},
+                      kit::Case{"old row read-only", {kit::with_mode(kit::file("dovak.in", "1\n1 "), 0444)}, {}, 1,
+                                "dovak_helper: cannot open dovak.in: Permission denied\n", 0755}),
     [](const auto &info) { return kit::test_name(info.param.name); });
 
 } // namespace

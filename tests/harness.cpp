@@ -14,6 +14,7 @@
 #include <process.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -49,7 +50,7 @@ fs::path scratch()
 }
 
 #ifdef _WIN32
-Result run(const std::string &prog, const fs::path &dir)
+Result run(const std::string &prog, const fs::path &dir, bool)
 {
     fs::path box = dir.parent_path();
     fs::path back = fs::current_path();
@@ -71,7 +72,7 @@ Result run(const std::string &prog, const fs::path &dir)
     return {static_cast<int>(status), slurp(box / "stdout"), slurp(box / "stderr")};
 }
 #else
-Result run(const std::string &prog, const fs::path &dir)
+Result run(const std::string &prog, const fs::path &dir, bool unprivileged)
 {
     fs::path box = dir.parent_path();
     std::fflush(nullptr);
@@ -84,6 +85,9 @@ Result run(const std::string &prog, const fs::path &dir)
                       open((box / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
         for (int i = 0; i < 3; ++i)
             dup2(fds[i], i);
+        const gid_t nobody = 65534;
+        if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(126);
         if (chdir(dir.c_str()) == 0)
             execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
         _exit(127);
@@ -145,17 +149,31 @@ static void lay_out(const fs::path &dir, const Entry &e)
     case Entry::none:
         break;
     }
+    if (e.mode != -1)
+        fs::permissions(p, static_cast<fs::perms>(e.mode));
 }
 
 void check(const std::string &prog, const Case &c)
 {
+#ifdef _WIN32
+    if (c.unprivileged_in != -1)
+        GTEST_SKIP() << "permission bits do not apply on Windows";
+#endif
     fs::path box = scratch();
     fs::path dir = box / "work";
     fs::create_directory(dir);
     for (const Entry &e : c.given)
         lay_out(dir, e);
+    if (c.unprivileged_in != -1) {
+        fs::permissions(box, fs::perms(0755));
+        fs::permissions(dir, static_cast<fs::perms>(c.unprivileged_in));
+    }
 
-    Result r = run(prog, dir);
+    Result r = run(prog, dir, c.unprivileged_in != -1);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    for (const Entry &e : c.given)
+        if (e.mode != -1)
+            fs::permissions(dir / e.name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.status, c.status) << "standard error: " << r.err;
     EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << "standard error: " << r.err << "\nwanted: " << c.err;
     EXPECT_EQ(r.out, "") << "a kit program writes nothing to standard output";

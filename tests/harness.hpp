@@ -14,12 +14,18 @@ struct Entry {
     enum Kind { file, dir, link, none } kind;
     std::string name;
     std::string text; // a file's bytes, or a link's target
+    int mode = -1;    // permission bits to set, if not -1
 };
 
 inline Entry file(std::string name, std::string text) { return {Entry::file, std::move(name), std::move(text)}; }
 inline Entry dir(std::string name) { return {Entry::dir, std::move(name), {}}; }
 inline Entry link(std::string name, std::string target) { return {Entry::link, std::move(name), std::move(target)}; }
 inline Entry none(std::string name) { return {Entry::none, std::move(name), {}}; }
+inline Entry with_mode(Entry e, int mode)
+{
+    e.mode = mode;
+    return e;
+}
 
 struct Case {
     std::string name;
@@ -27,6 +33,9 @@ struct Case {
     std::vector<Entry> want;  // files that must then hold exactly this text, or be absent
     int status = 0;
     std::string err;          // a regular expression for the whole of standard error
+    // Run as an ordinary user (nobody, when the tests run as root), so that
+    // permission bits count; -1, or the permission bits of the directory.
+    int unprivileged_in = -1;
 };
 
 // Names a case in test listings rather than dumping its bytes.
@@ -39,7 +48,7 @@ struct Result {
     int status;
     std::string out, err;
 };
-Result run(const std::string &prog, const std::filesystem::path &dir);
+Result run(const std::string &prog, const std::filesystem::path &dir, bool unprivileged = false);
 
 // Makes a fresh scratch directory.
 std::filesystem::path scratch();

@@ -114,6 +114,10 @@ std::vector<Case> cases()
          "dovak222: cannot write dovak.out: No space left on device\n"},
         {"output is a directory", {kit::file("dovak3.in", row("101")), kit::dir("dovak.out")}, {}, 1,
          "dovak222: cannot open dovak.out: .+\n"},
+        {"output folder not writable", {kit::file("dovak3.in", row("101"))}, {kit::none("dovak.out")}, 1,
+         "dovak222: cannot open dovak.out: Permission denied\n", 0555},
+        {"input unreadable", {kit::with_mode(kit::file("dovak3.in", row("101")), 0)}, {kit::none("dovak.out")}, 1,
+         "dovak222: cannot open dovak3.in: Permission denied\n", 0755},
     };
     auto add = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
     add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));

@@ -40,13 +40,13 @@ TEST(Generator, WritesARowThatTheSolverReads)
     kit::Result r = kit::run(DOVAK_HELPER, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    std::string row = kit::slurp(dir / "dovak.in"), values;
+    std::string row = kit::text_of(dir / "dovak.in"), values;
     ASSERT_TRUE(parse_row(row, values));
 
     fs::rename(dir / "dovak.in", dir / "dovak3.in");
     r = kit::run(DOVAK222, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string want = kit::model(values), got = kit::slurp(dir / "dovak.out");
+    std::string want = kit::model(values), got = kit::text_of(dir / "dovak.out");
     EXPECT_TRUE(want == got) << kit::difference(want, got);
     fs::remove_all(box);
 }

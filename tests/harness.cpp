@@ -31,6 +31,14 @@ std::string slurp(const fs::path &p)
     return s.str();
 }
 
+std::string text_of(const fs::path &p)
+{
+    std::ifstream f(p);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 static void spill(const fs::path &p, const std::string &text)
 {
     std::ofstream f(p, std::ios::binary);
@@ -50,8 +58,10 @@ fs::path scratch()
 }
 
 #ifdef _WIN32
-Result run(const std::string &prog, const fs::path &dir, bool)
+Result run(const std::string &path, const fs::path &dir, bool)
 {
+    // Under Wine the build's paths are Unix paths: drive Z: is the root.
+    const std::string prog = path.rfind('/', 0) == 0 ? "Z:" + path : path;
     fs::path box = dir.parent_path();
     fs::path back = fs::current_path();
     int saved[3] = {_dup(0), _dup(1), _dup(2)};
@@ -158,6 +168,9 @@ void check(const std::string &prog, const Case &c)
 #ifdef _WIN32
     if (c.unprivileged_in != -1)
         GTEST_SKIP() << "permission bits do not apply on Windows";
+    for (const Entry &e : c.given)
+        if (e.kind == Entry::link)
+            GTEST_SKIP() << "no symbolic links (to /dev/full, say) on Windows";
 #endif
     fs::path box = scratch();
     fs::path dir = box / "work";
@@ -187,7 +200,7 @@ void check(const std::string &prog, const Case &c)
             continue;
         }
         ASSERT_TRUE(fs::is_regular_file(p)) << e.name << " is missing";
-        std::string got = slurp(p);
+        std::string got = text_of(p);
         EXPECT_TRUE(got == e.text) << e.name << ": " << difference(e.text, got);
     }
     for (const Entry &e : c.given) {

@@ -53,7 +53,10 @@ Result run(const std::string &prog, const std::filesystem::path &dir, bool unpri
 // Makes a fresh scratch directory.
 std::filesystem::path scratch();
 
+// A file's bytes; and its text as a text-mode reader sees it, which on
+// Windows reads a carriage return and line feed as one line end.
 std::string slurp(const std::filesystem::path &p);
+std::string text_of(const std::filesystem::path &p);
 
 // Lays out c.given in a scratch directory, runs prog there and checks the
 // exit status, standard error, the files of c.want, that every other given

@@ -15,6 +15,7 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -58,7 +59,7 @@ fs::path scratch()
 }
 
 #ifdef _WIN32
-Result run(const std::string &path, const fs::path &dir, bool)
+Result run(const std::string &path, const fs::path &dir, bool, long)
 {
     // Under Wine the build's paths are Unix paths: drive Z: is the root.
     const std::string prog = path.rfind('/', 0) == 0 ? "Z:" + path : path;
@@ -82,7 +83,7 @@ Result run(const std::string &path, const fs::path &dir, bool)
     return {static_cast<int>(status), slurp(box / "stdout"), slurp(box / "stderr")};
 }
 #else
-Result run(const std::string &prog, const fs::path &dir, bool unprivileged)
+Result run(const std::string &prog, const fs::path &dir, bool unprivileged, long memory_mib)
 {
     fs::path box = dir.parent_path();
     std::fflush(nullptr);
@@ -98,6 +99,9 @@ Result run(const std::string &prog, const fs::path &dir, bool unprivileged)
         const gid_t nobody = 65534;
         if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
             _exit(126);
+        rlimit most{static_cast<rlim_t>(memory_mib) << 20, static_cast<rlim_t>(memory_mib) << 20};
+        if (memory_mib != 0 && setrlimit(RLIMIT_AS, &most) != 0)
+            _exit(125);
         if (chdir(dir.c_str()) == 0)
             execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
         _exit(127);
@@ -163,8 +167,20 @@ static void lay_out(const fs::path &dir, const Entry &e)
         fs::permissions(p, static_cast<fs::perms>(e.mode));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KIT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_SANITIZED 1
+#endif
+#endif
+
 void check(const std::string &prog, const Case &c)
 {
+#if defined(_WIN32) || defined(KIT_SANITIZED)
+    if (c.memory_mib != 0)
+        GTEST_SKIP() << "no limit on memory can be set here";
+#endif
 #ifdef _WIN32
     if (c.unprivileged_in != -1)
         GTEST_SKIP() << "permission bits do not apply on Windows";
@@ -182,7 +198,7 @@ void check(const std::string &prog, const Case &c)
         fs::permissions(dir, static_cast<fs::perms>(c.unprivileged_in));
     }
 
-    Result r = run(prog, dir, c.unprivileged_in != -1);
+    Result r = run(prog, dir, c.unprivileged_in != -1, c.memory_mib);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     for (const Entry &e : c.given)
         if (e.mode != -1)

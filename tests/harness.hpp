@@ -36,6 +36,10 @@ struct Case {
     // Run as an ordinary user (nobody, when the tests run as root), so that
     // permission bits count; -1, or the permission bits of the directory.
     int unprivileged_in = -1;
+    // The most address space the program may take, in MiB, or 0. Cases with
+    // a limit are skipped where one cannot be set (on Windows, and in the
+    // sanitizer build, whose shadow memory needs terabytes of it).
+    long memory_mib = 0;
 };
 
 // Names a case in test listings rather than dumping its bytes.
@@ -48,7 +52,8 @@ struct Result {
     int status;
     std::string out, err;
 };
-Result run(const std::string &prog, const std::filesystem::path &dir, bool unprivileged = false);
+Result run(const std::string &prog, const std::filesystem::path &dir, bool unprivileged = false,
+           long memory_mib = 0);
 
 // Makes a fresh scratch directory.
 std::filesystem::path scratch();

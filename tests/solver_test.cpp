@@ -106,10 +106,14 @@ std::vector<Case> cases()
         solves("NUL bytes are values", std::string("3\n\0 \0 1 ", 9), "1 3 \n"),
         solves("byte 0xFF is like the end of input", "3\n1 \xff", "1 2 \n"),
         solves("bytes from 128 are not digits", "\xb3" "3\n1 1 0 ", "1 3 \n"),
-        solves("2147483647 missing items", "2147483647", items(1, 200009, " \n")),
+        // Within 64 MiB of address space: no item takes memory of its own.
+        {"2147483647 missing items", {kit::file("dovak3.in", "2147483647")},
+         {kit::file("dovak.out", items(1, 200009, " \n"))}, 0, "", -1, 64},
         solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
 
         // What reaches the output file, or fails to.
+        {"out of memory", {kit::file("dovak3.in", row(alternating(4000000)))}, {kit::none("dovak.out")}, 1,
+         "dovak222: cannot hold dovak3.in: out of memory\n", -1, 64},
         {"output on a full disk", {kit::file("dovak3.in", row("101")), kit::link("dovak.out", "/dev/full")}, {}, 1,
          "dovak222: cannot write dovak.out: No space left on device\n"},
         {"output is a directory", {kit::file("dovak3.in", row("101")), kit::dir("dovak.out")}, {}, 1,

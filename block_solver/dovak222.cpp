@@ -41,6 +41,7 @@ std::vector<run> runs;         // slot 0 is unused; blocks take slots 1 to all
 std::vector<node> a;           // the live list, in row order, kept without gaps
 std::int32_t all;              // blocks made, and the highest slot
 std::int32_t cnt;              // drops when a block empties, not when one is absorbed
+std::int32_t m;                // rounds in this batch; tidy() takes them off num
 std::FILE *fin, *fout;         // dovak3.in and dovak.out
 
 unsigned char ibuf[1 << 16], obuf[1 << 16];
@@ -233,9 +234,6 @@ std::uint32_t take(node &b)
     b.at = s;
     return runs[s].lo++;
 }
-
-// The rounds of the current batch; tidy() accounts for them in num.
-std::int32_t m;
 
 // One batch: as many rounds as the smallest live block allows, at most N.
 void out()

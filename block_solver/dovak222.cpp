@@ -19,22 +19,20 @@ constexpr std::int32_t N = 200009;
 
 // The items of block b of the row (the b-th run from the left) are the run
 // lo to end of slot b; a run is spent once lo passes end. Item numbers stay
-// below 2^31, so lo can pass end without overflow, and end leaves a bit for
-// the kind: 1 for a run of the digit 1, else 0.
+// below 2^31, so lo can pass end without overflow.
 struct run {
-    std::uint32_t lo;
-    std::uint32_t end : 31, kind : 1;
+    std::uint32_t lo, end;
 };
 
 // A live block. The live list only ever loses blocks, and a merge joins a
 // block to the one after it, so a live block's queue is the unspent runs from
 // slot at up to the slot of the next live block, in slot order: absorbing a
-// block hands over its runs without moving them. Only blocks of one kind
-// merge, so the run at slot at, which is always one of the block's own,
-// tells its kind.
+// block hands over its runs without moving them. Slots stay below 2^31, which
+// leaves a bit of at for the kind.
 struct node {
-    std::int32_t num; // items not yet accounted for by a batch
-    std::int32_t at;  // no run before this slot holds any of our items
+    std::int32_t num;        // items not yet accounted for by a batch
+    std::uint32_t at : 31;   // no run before this slot holds any of our items
+    std::uint32_t kind : 1;  // 1 for a run of the digit 1, else 0
 };
 
 std::vector<run> runs;         // slot 0 is unused; blocks take slots 1 to all
@@ -124,10 +122,10 @@ void close(unsigned char c, std::int64_t first, std::int64_t last)
     if (all == INT32_MAX - 1)
         die("cannot hold dovak3.in", "too many blocks");
     if (all == 0)
-        runs.push_back({1, 0, 0});
+        runs.push_back({1, 0});
     ++all;
-    runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), c == '1'});
-    a.push_back({static_cast<std::int32_t>(last - first + 1), all});
+    runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)});
+    a.push_back({static_cast<std::int32_t>(last - first + 1), static_cast<std::uint32_t>(all), c == '1'});
 }
 
 // The separator and the value of the next item, where both are plain bytes
@@ -228,7 +226,7 @@ void endl()
 // Takes the front item of block b's queue.
 std::uint32_t take(node &b)
 {
-    std::int32_t s = b.at;
+    std::uint32_t s = b.at;
     while (runs[s].lo > runs[s].end)
         ++s;
     b.at = s;
@@ -274,7 +272,7 @@ void tidy()
         b.num -= m;
         if (b.num == 0)
             continue;
-        if (open && runs[a[w - 1].at].kind == runs[b.at].kind) {
+        if (open && a[w - 1].kind == b.kind) {
             a[w - 1].num += b.num;
             open = false;
         } else {

@@ -112,8 +112,9 @@ std::vector<Case> cases()
         solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
 
         // What reaches the output file, or fails to.
+        // Four million blocks take 64 MB.
         {"out of memory", {kit::file("dovak3.in", row(alternating(4000000)))}, {kit::none("dovak.out")}, 1,
-         "dovak222: cannot hold dovak3.in: out of memory\n", -1, 64},
+         "dovak222: cannot hold dovak3.in: out of memory\n", -1, 32},
         {"output on a full disk", {kit::file("dovak3.in", row("101")), kit::link("dovak.out", "/dev/full")}, {}, 1,
          "dovak222: cannot write dovak.out: No space left on device\n"},
         {"output is a directory", {kit::file("dovak3.in", row("101")), kit::dir("dovak.out")}, {}, 1,

@@ -144,22 +144,31 @@ TEST_P(Solver, Table) { kit::check(DOVAK222, GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Rows, Solver, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
-// Random rows of many shapes, each checked against the model.
+// Random rows of many shapes, each checked against the model: rows of 0 and
+// 1, rows with a stray third character, and rows cut short, whose missing
+// items the model sees as the byte 0xFF.
 TEST(Solver, MatchesModelOnRandomRows)
 {
     std::mt19937 pick(20261222);
     for (int round = 0; round < 300; ++round) {
         std::size_t n = 1 + pick() % (round < 200 ? 40 : 400);
-        unsigned flip = 1 + pick() % 4; // the kind changes with a chance of 1 in flip
+        unsigned flip = 1 + pick() % 4; // the character changes with a chance of 1 in flip
+        std::string kinds = round % 3 == 1 ? "012" : "01";
         std::string values;
-        char k = '0' + static_cast<char>(pick() % 2);
+        char k = kinds[pick() % kinds.size()];
         for (std::size_t i = 0; i < n; ++i) {
             if (pick() % flip == 0)
-                k = k == '0' ? '1' : '0';
+                k = kinds[(kinds.find(k) + 1 + pick() % (kinds.size() - 1)) % kinds.size()];
             values += k;
         }
-        SCOPED_TRACE("row " + values);
-        kit::check(DOVAK222, solves("random row", row(values), kit::model(values)));
+        std::string file = row(values), seen = values;
+        if (round % 4 == 3) {
+            std::size_t kept = pick() % n;
+            file = std::to_string(n) + "\n" + file.substr(file.find('\n') + 1, 2 * kept);
+            seen = values.substr(0, kept) + std::string(n - kept, '\xff');
+        }
+        SCOPED_TRACE("row file " + file);
+        kit::check(DOVAK222, solves("random row", file, kit::model(seen)));
         if (HasFailure())
             return;
     }

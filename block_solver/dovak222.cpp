@@ -18,10 +18,12 @@ namespace {
 constexpr std::int32_t N = 200009;
 
 // The items of block b of the row (the b-th run from the left) are the run
-// lo to end of slot b; a run is spent once lo passes end. Item numbers stay
-// below 2^31, so lo can pass end without overflow.
+// lo to end of slot b, all of one kind; a run is spent once lo passes end.
+// Item numbers stay below 2^31, so lo can pass end without overflow, and end
+// leaves a bit for the kind.
 struct run {
-    std::uint32_t lo, end;
+    std::uint32_t lo;
+    std::uint32_t end : 31, kind : 1;
 };
 
 // A live block. The live list only ever loses blocks, and a merge joins a
@@ -37,6 +39,7 @@ struct node {
 
 std::vector<run> runs;         // slot 0 is unused; blocks take slots 1 to all
 std::vector<node> a;           // the live list, in row order, kept without gaps
+bool fresh = true;             // before the first tidy pass, the runs are the blocks
 std::int32_t all;              // blocks made, and the highest slot
 std::int32_t cnt;              // drops when a block empties, not when one is absorbed
 std::int32_t m;                // rounds in this batch; tidy() takes them off num
@@ -122,10 +125,9 @@ void close(unsigned char c, std::int64_t first, std::int64_t last)
     if (all == INT32_MAX - 1)
         die("cannot hold dovak3.in", "too many blocks");
     if (all == 0)
-        runs.push_back({1, 0});
+        runs.push_back({1, 0, 0});
     ++all;
-    runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)});
-    a.push_back({static_cast<std::int32_t>(last - first + 1), static_cast<std::uint32_t>(all), c == '1'});
+    runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), c == '1'});
 }
 
 // The separator and the value of the next item, where both are plain bytes
@@ -139,7 +141,7 @@ bool quick_item(unsigned char &c)
     return true;
 }
 
-// Makes room for as many blocks as the row can have, so the tables never move
+// Makes room for as many blocks as the row can have, so the runs never move
 // while they grow: at most one a value present, and one more for the items
 // past the end of the file. Room that is never used is never touched.
 void reserve(std::int64_t n)
@@ -154,7 +156,6 @@ void reserve(std::int64_t n)
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
     try {
         runs.reserve(most + 1);
-        a.reserve(most);
     } catch (const std::bad_alloc &) {
         // Far more than a row like this needs; grow instead.
     }
@@ -233,27 +234,44 @@ std::uint32_t take(node &b)
     return runs[s].lo++;
 }
 
+// The items a run has left.
+std::int32_t left(const run &r) { return static_cast<std::int32_t>(r.end + 1 - r.lo); }
+
 // One batch: as many rounds as the smallest live block allows, at most N.
+// Until the first tidy pass every block is a fresh run of its own, and the
+// batch takes from the runs themselves.
 void out()
 {
     m = N;
-    std::int32_t emptied = 0;
-    for (const node &b : a) {
-        if (b.num < m)
-            m = b.num, emptied = 0;
-        if (b.num == m)
+    std::int32_t emptied = 0; // the blocks as small as the smallest
+    auto see = [&emptied](std::int32_t num) {
+        if (num < m)
+            m = num, emptied = 0;
+        if (num == m)
             ++emptied;
+    };
+    if (fresh) {
+        for (std::int32_t s = 1; s <= all; ++s)
+            see(left(runs[s]));
+    } else {
+        for (const node &b : a)
+            see(b.num);
     }
     cnt -= emptied;
     // The line rule follows cnt as it stands now, for the whole batch.
     bool lines = cnt == 1;
-    if (a.empty() && !lines) {
+    if (!fresh && a.empty() && !lines) {
         endl(); // rounds over an empty list write nothing
         return;
     }
     for (std::int32_t r = 0; r < m; ++r) {
-        for (node &b : a)
-            put(take(b));
+        if (fresh) {
+            for (std::int32_t s = 1; s <= all; ++s)
+                put(runs[s].lo++);
+        } else {
+            for (node &b : a)
+                put(take(b));
+        }
         if (lines)
             endl();
     }
@@ -263,21 +281,37 @@ void out()
 
 // Drops the emptied blocks, then merges neighbours of equal kind pairwise: a
 // block that has just absorbed its neighbour is not compared again in the
-// pass. Both walks are done in one, closing up the live list as it goes.
+// pass. Both walks are done in one, closing up the live list as it goes; the
+// first pass makes the list from the runs.
 void tidy()
 {
-    std::size_t w = 0;   // blocks kept so far
-    bool open = false;   // whether the last kept block may absorb the next
-    for (node b : a) {
-        b.num -= m;
+    std::size_t w = 0; // blocks kept so far
+    bool open = false; // whether the last kept block may absorb the next
+    auto keep = [&w, &open](node b) {
         if (b.num == 0)
-            continue;
+            return;
         if (open && a[w - 1].kind == b.kind) {
             a[w - 1].num += b.num;
             open = false;
-        } else {
-            a[w++] = b;
-            open = true;
+            return;
+        }
+        // Later passes work in place: w never passes the block being read.
+        if (w == a.size())
+            a.push_back(b);
+        else
+            a[w] = b;
+        ++w;
+        open = true;
+    };
+    if (fresh) {
+        fresh = false;
+        a.reserve(static_cast<std::size_t>(all));
+        for (std::int32_t s = 1; s <= all; ++s)
+            keep({left(runs[s]), static_cast<std::uint32_t>(s), runs[s].kind});
+    } else {
+        for (node b : a) {
+            b.num -= m;
+            keep(b);
         }
     }
     a.resize(w);

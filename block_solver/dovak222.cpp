@@ -148,7 +148,7 @@ void reserve(std::int64_t n)
 {
     long here = std::ftell(fin);
     if (here < 0 || std::fseek(fin, 0, SEEK_END) != 0)
-        return; // not a plain file: let the list grow as it must
+        return; // not a plain file: let the runs grow as they must
     long size = std::ftell(fin);
     if (size < 0 || std::fseek(fin, here, SEEK_SET) != 0)
         die("cannot read dovak3.in", std::strerror(errno));
@@ -234,8 +234,9 @@ std::uint32_t take(node &b)
     return runs[s].lo++;
 }
 
-// The items a run has left.
-std::int32_t left(const run &r) { return static_cast<std::int32_t>(r.end + 1 - r.lo); }
+// The items a run has left. end is widened first: as a bit-field it would
+// otherwise be promoted to int, and end + 1 overflow at the last item.
+std::int32_t left(const run &r) { return static_cast<std::int32_t>(std::uint32_t{r.end} + 1 - r.lo); }
 
 // One batch: as many rounds as the smallest live block allows, at most N.
 // Until the first tidy pass every block is a fresh run of its own, and the

@@ -177,9 +177,11 @@ static void lay_out(const fs::path &dir, const Entry &e)
 
 void check(const std::string &prog, const Case &c)
 {
+    long memory_mib = c.memory_mib;
 #if defined(_WIN32) || defined(KIT_SANITIZED)
-    if (c.memory_mib != 0)
+    if (memory_mib != 0 && c.status != 0)
         GTEST_SKIP() << "no limit on memory can be set here";
+    memory_mib = 0;
 #endif
 #ifdef _WIN32
     if (c.unprivileged_in != -1)
@@ -198,7 +200,7 @@ void check(const std::string &prog, const Case &c)
         fs::permissions(dir, static_cast<fs::perms>(c.unprivileged_in));
     }
 
-    Result r = run(prog, dir, c.unprivileged_in != -1, c.memory_mib);
+    Result r = run(prog, dir, c.unprivileged_in != -1, memory_mib);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     for (const Entry &e : c.given)
         if (e.mode != -1)

@@ -36,9 +36,10 @@ struct Case {
     // Run as an ordinary user (nobody, when the tests run as root), so that
     // permission bits count; -1, or the permission bits of the directory.
     int unprivileged_in = -1;
-    // The most address space the program may take, in MiB, or 0. Cases with
-    // a limit are skipped where one cannot be set (on Windows, and in the
-    // sanitizer build, whose shadow memory needs terabytes of it).
+    // The most address space the program may take, in MiB, or 0. Where no
+    // limit can be set (on Windows, and in the sanitizer build, whose shadow
+    // memory needs terabytes of it), a case that should succeed runs without
+    // one, and a case that should fail is skipped.
     long memory_mib = 0;
 };
 

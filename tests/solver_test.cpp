@@ -106,6 +106,7 @@ std::vector<Case> cases()
         solves("NUL bytes are values", std::string("3\n\0 \0 1 ", 9), "1 3 \n"),
         solves("byte 0xFF is like the end of input", "3\n1 \xff", "1 2 \n"),
         solves("bytes from 128 are not digits", "\xb3" "3\n1 1 0 ", "1 3 \n"),
+        solves("2147483647 items, two of them present", "2147483647\n1 0 ", "1 2 3 \n"),
         // Within 64 MiB of address space: no item takes memory of its own.
         {"2147483647 missing items", {kit::file("dovak3.in", "2147483647")},
          {kit::file("dovak.out", items(1, 200009, " \n"))}, 0, "", -1, 64},

@@ -3,7 +3,6 @@
 // dovak.out.
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -206,15 +205,27 @@ void flush()
     olen = 0;
 }
 
-// Writes x as "%d " would.
+// Writes x as "%d " would: two digits at a time, from the right.
 void put(std::uint32_t x)
 {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
     if (olen > sizeof obuf - 12)
         flush();
-    char *p = reinterpret_cast<char *>(obuf + olen);
-    p = std::to_chars(p, p + 10, x).ptr;
-    *p++ = ' ';
-    olen = static_cast<std::size_t>(p - reinterpret_cast<char *>(obuf));
+    std::size_t len = x < 100000 ? (x < 100 ? (x < 10 ? 1 : 2) : x < 1000 ? 3 : x < 10000 ? 4 : 5)
+                                 : x < 10000000 ? (x < 1000000 ? 6 : 7)
+                                 : x < 100000000 ? 8 : x < 1000000000 ? 9 : 10;
+    unsigned char *p = obuf + olen + len;
+    *p = ' ';
+    olen += len + 1;
+    for (; x >= 100; x /= 100)
+        p -= 2, std::memcpy(p, pairs + 2 * (x % 100), 2);
+    if (x >= 10)
+        std::memcpy(p - 2, pairs + 2 * x, 2);
+    else
+        p[-1] = static_cast<unsigned char>('0' + x);
 }
 
 void endl()

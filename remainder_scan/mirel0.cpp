@@ -32,8 +32,8 @@ bool space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reads one number as "%lld" does: white space, an optional sign, then
 // digits; false, with v untouched, where there is no number, and then
-// nothing more is read. A number
-// beyond the 64-bit range reads as the nearest end of it.
+// nothing more is read. A number beyond the 64-bit range reads as the
+// nearest end of it.
 bool number(std::int64_t &v)
 {
     int c;

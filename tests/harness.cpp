@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -12,10 +15,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -58,6 +64,10 @@ fs::path scratch()
     }
 }
 
+// A program that runs longer than this has hung: the longest legitimate run,
+// under the sanitizers or Wine, takes a few seconds.
+constexpr int time_limit_s = 60;
+
 #ifdef _WIN32
 Result run(const std::string &path, const fs::path &dir, bool, long)
 {
@@ -74,40 +84,121 @@ Result run(const std::string &path, const fs::path &dir, bool, long)
         _close(fds[i]);
     }
     fs::current_path(dir);
-    intptr_t status = _spawnl(_P_WAIT, prog.c_str(), prog.c_str(), nullptr);
+    intptr_t child = _spawnl(_P_NOWAIT, prog.c_str(), prog.c_str(), nullptr);
+    int spawn_errno = errno;
     fs::current_path(back);
     for (int i = 0; i < 3; ++i) {
         _dup2(saved[i], i);
         _close(saved[i]);
     }
-    return {static_cast<int>(status), slurp(box / "stdout"), slurp(box / "stderr")};
+    if (child == -1)
+        throw std::runtime_error("cannot start " + prog + ": " + std::strerror(spawn_errno) + " (errno " +
+                                 std::to_string(spawn_errno) + ", Windows error " +
+                                 std::to_string(GetLastError()) + ")");
+    HANDLE h = reinterpret_cast<HANDLE>(child);
+    bool hung = WaitForSingleObject(h, time_limit_s * 1000) == WAIT_TIMEOUT;
+    if (hung) {
+        TerminateProcess(h, 255);
+        WaitForSingleObject(h, INFINITE);
+    }
+    DWORD code = 255;
+    GetExitCodeProcess(h, &code);
+    CloseHandle(h);
+    if (hung)
+        throw std::runtime_error(prog + " did not finish within " + std::to_string(time_limit_s) + " s");
+    return {static_cast<int>(code), slurp(box / "stdout"), slurp(box / "stderr")};
 }
 #else
-Result run(const std::string &prog, const fs::path &dir, bool unprivileged, long memory_mib)
+// Where every folder on the way to p may be entered by anyone.
+static bool open_to_all(const fs::path &p)
+{
+    for (fs::path q = fs::absolute(p);; q = q.parent_path()) {
+        struct stat st;
+        if (stat(q.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (q == q.root_path())
+            return true;
+    }
+}
+
+Result run(const std::string &path, const fs::path &dir, bool unprivileged, long memory_mib)
 {
     fs::path box = dir.parent_path();
+    std::string prog = path;
+    bool drop = unprivileged && geteuid() == 0;
+    if (drop && !open_to_all(prog)) {
+        // The build may lie in a private folder (root's home, a mktemp -d
+        // folder) that the unprivileged user cannot enter: run a copy of the
+        // built program from the scratch box instead.
+        fs::path copy = box / "bin" / fs::path(path).filename();
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy.parent_path(), fs::perms(0755));
+        fs::permissions(copy, fs::perms(0755));
+        prog = copy.string();
+    }
+    // The child reports a failure to start, as a step and an errno, through
+    // a pipe that closes by itself once the program is running.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0)
-        throw std::runtime_error("cannot fork");
+        throw std::runtime_error(std::string("cannot fork: ") + std::strerror(errno));
     if (pid == 0) {
+        close(report[0]);
+        auto fail = [&](int step) {
+            int what[2] = {step, errno};
+            (void)!write(report[1], what, sizeof what);
+            _exit(127);
+        };
         int fds[3] = {open("/dev/null", O_RDONLY),
                       open((box / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
                       open((box / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
         for (int i = 0; i < 3; ++i)
-            dup2(fds[i], i);
+            if (fds[i] < 0 || dup2(fds[i], i) < 0)
+                fail(0);
         const gid_t nobody = 65534;
-        if (unprivileged && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-            _exit(126);
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            fail(1);
         rlimit most{static_cast<rlim_t>(memory_mib) << 20, static_cast<rlim_t>(memory_mib) << 20};
         if (memory_mib != 0 && setrlimit(RLIMIT_AS, &most) != 0)
-            _exit(125);
-        if (chdir(dir.c_str()) == 0)
-            execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
+            fail(2);
+        if (chdir(dir.c_str()) != 0)
+            fail(3);
+        execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
+        fail(4);
     }
+    close(report[1]);
+    int what[2];
+    ssize_t got;
+    do
+        got = read(report[0], what, sizeof what);
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+
+    // Waits with a short poll that grows, so a quick run costs little.
     int st = 0;
-    waitpid(pid, &st, 0);
+    bool hung = false;
+    for (long waited_us = 0, step = 50; waitpid(pid, &st, WNOHANG) == 0; waited_us += step, step = std::min(step * 2, 20000L)) {
+        if (waited_us > time_limit_s * 1000000L) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            hung = true;
+            break;
+        }
+        usleep(static_cast<useconds_t>(step));
+    }
+    if (got == static_cast<ssize_t>(sizeof what)) {
+        static const char *const step[] = {"set up its standard streams", "drop to the user nobody",
+                                           "limit its memory", "enter its folder",
+                                           "run it"};
+        throw std::runtime_error("cannot start " + prog + ": cannot " + step[what[0]] + ": " +
+                                 std::strerror(what[1]));
+    }
+    if (hung)
+        throw std::runtime_error(prog + " did not finish within " + std::to_string(time_limit_s) + " s");
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return {status, slurp(box / "stdout"), slurp(box / "stderr")};
 }

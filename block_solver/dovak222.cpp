@@ -48,10 +48,16 @@ unsigned char ibuf[1 << 16], obuf[1 << 16];
 std::size_t ipos, ilen, olen;
 bool ieof;
 
+// How a failure ends the program; the fuzzing driver, which runs input
+// after input in one process, goes on to its next input instead.
+#ifndef DOVAK222_EXIT
+#define DOVAK222_EXIT std::exit
+#endif
+
 [[noreturn]] void die(const char *what, const char *why)
 {
     std::fprintf(stderr, "dovak222: %s: %s\n", what, why);
-    std::exit(1);
+    DOVAK222_EXIT(1);
 }
 
 void open_in()

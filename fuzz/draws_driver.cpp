@@ -1,12 +1,10 @@
-// dovak_helper for the fuzzer: standard input, four bytes a draw, stands in
-// for the standard generator, and whatever the draws, sj() must write a row
+// dovak_helper for the fuzzer: the input, four bytes a draw, stands in for
+// the standard generator, and whatever the draws, sj() must write a row
 // file: a count from 1 to 20000, a line end, then that many values 0 or 1,
 // each followed by one space.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +33,8 @@ int replay()
 #include "dovak_helper.cpp"
 #undef main
 
+#include "each_input.hpp"
+
 namespace {
 
 bool is_row(const std::string &t)
@@ -60,16 +60,20 @@ bool is_row(const std::string &t)
 
 int main()
 {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::freopen("dovak.in", "w", stdout) == nullptr)
-        return 1;
-    sj();
-    std::fclose(stdout);
-    std::FILE *f = std::fopen("dovak.in", "rb");
-    std::string t;
-    for (int c; f != nullptr && (c = std::getc(f)) != EOF;)
-        t += static_cast<char>(c);
-    if (!is_row(t))
-        std::abort();
-    return 0;
+    return each_input([](const unsigned char *data, std::size_t size) {
+        bytes.assign(data, data + size);
+        next = 0;
+        if (std::freopen("dovak.in", "w", stdout) == nullptr)
+            std::abort();
+        sj();
+        if (std::fflush(stdout) != 0)
+            std::abort();
+        std::FILE *f = std::fopen("dovak.in", "rb");
+        std::string t;
+        for (int c; f != nullptr && (c = std::getc(f)) != EOF;)
+            t += static_cast<char>(c);
+        if (f == nullptr || !is_row(t))
+            std::abort();
+        std::fclose(f);
+    });
 }

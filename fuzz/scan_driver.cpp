@@ -1,17 +1,25 @@
 // mirel0 for the fuzzer: the program's own reading, checks and scan on
-// mirel.in, except that it skips ranges too long to scan within one run.
+// arbitrary bytes as mirel.in, input after input in one process, except that
+// it skips ranges too long to scan within one run.
+#include "each_input.hpp"
+
 #define main mirel0_main
 #include "mirel0.cpp"
 #undef main
 
 int main()
 {
-    open_in();
-    read_input();
-    if (L <= R && static_cast<std::uint64_t>(R) - static_cast<std::uint64_t>(L) > 100000)
-        return 0;
-    open_out();
-    scan();
-    write_output();
-    return 0;
+    return each_input([](const unsigned char *data, std::size_t size) {
+        std::FILE *f = std::fopen("mirel.in", "wb");
+        if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+            std::abort();
+        N = L = R = Ans = 0;
+        open_in();
+        read_input();
+        if (L <= R && static_cast<std::uint64_t>(R) - static_cast<std::uint64_t>(L) > 100000)
+            return;
+        open_out();
+        scan();
+        write_output();
+    });
 }

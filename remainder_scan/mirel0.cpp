@@ -13,10 +13,16 @@ std::int64_t N, L, R; // values the input does not give stay 0
 std::int64_t Ans;     // the largest remainder so far; never below 0
 std::FILE *fin, *fout;
 
+// How a failure ends the program; the fuzzing driver, which runs input
+// after input in one process, goes on to its next input instead.
+#ifndef MIREL0_EXIT
+#define MIREL0_EXIT std::exit
+#endif
+
 [[noreturn]] void die(const char *what, const char *why)
 {
     std::fprintf(stderr, "mirel0: %s: %s\n", what, why);
-    std::exit(1);
+    MIREL0_EXIT(1);
 }
 
 void open_in()

@@ -86,6 +86,7 @@ Result run(const std::string &path, const fs::path &dir, bool, long)
     fs::current_path(dir);
     intptr_t child = _spawnl(_P_NOWAIT, prog.c_str(), prog.c_str(), nullptr);
     int spawn_errno = errno;
+    DWORD spawn_error = GetLastError();
     fs::current_path(back);
     for (int i = 0; i < 3; ++i) {
         _dup2(saved[i], i);
@@ -94,7 +95,7 @@ Result run(const std::string &path, const fs::path &dir, bool, long)
     if (child == -1)
         throw std::runtime_error("cannot start " + prog + ": " + std::strerror(spawn_errno) + " (errno " +
                                  std::to_string(spawn_errno) + ", Windows error " +
-                                 std::to_string(GetLastError()) + ")");
+                                 std::to_string(spawn_error) + "); standard error: " + slurp(box / "stderr"));
     HANDLE h = reinterpret_cast<HANDLE>(child);
     bool hung = WaitForSingleObject(h, time_limit_s * 1000) == WAIT_TIMEOUT;
     if (hung) {

@@ -1,0 +1,61 @@
+// Hands a driver its inputs. Built by AFL++'s compiler, the driver takes
+// input after input in one process, each from shared memory (persistent
+// mode), so a run costs no fork and no program start. Built by any other
+// compiler it runs once, on its standard input, which replays a finding:
+//   clang++ -std=c++20 -g -fsanitize=address,undefined -Iremainder_scan fuzz/scan_driver.cpp
+//   ./a.out < build/fuzz/findings/mirel0/default/crashes/id:...
+// Include it before the program's source: a program's failure, which would
+// end the process, ends only the input here.
+#pragma once
+
+#include <cstddef>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h> // AFL++'s macros read standard input where there is no shared memory
+
+#ifdef __AFL_FUZZ_TESTCASE_LEN
+__AFL_FUZZ_INIT();
+#endif
+
+struct input_failed {
+    int status;
+};
+
+[[noreturn]] inline void fail_input(int status) { throw input_failed{status}; }
+
+#define DOVAK222_EXIT fail_input
+#define MIREL0_EXIT fail_input
+
+// Descriptors below this one that are open before the first input; a failure
+// can leave a program's file open, which the next input must not inherit.
+// AFL++'s own descriptors lie above it.
+constexpr int kit_fd_limit = 190;
+
+template <class Run> int each_input(Run run)
+{
+    std::vector<bool> ours(kit_fd_limit);
+    for (int fd = 0; fd < kit_fd_limit; ++fd)
+        ours[static_cast<std::size_t>(fd)] = fcntl(fd, F_GETFD) != -1;
+    auto one = [&](const unsigned char *data, std::size_t size) {
+        try {
+            run(data, size);
+        } catch (const input_failed &) {
+            for (int fd = 0; fd < kit_fd_limit; ++fd)
+                if (!ours[static_cast<std::size_t>(fd)])
+                    close(fd);
+        }
+    };
+#ifdef __AFL_FUZZ_TESTCASE_LEN
+    __AFL_INIT();
+    const unsigned char *buf = __AFL_FUZZ_TESTCASE_BUF;
+    while (__AFL_LOOP(10000))
+        one(buf, static_cast<std::size_t>(__AFL_FUZZ_TESTCASE_LEN));
+#else
+    std::vector<unsigned char> in(std::istreambuf_iterator<char>(std::cin), {});
+    one(in.data(), in.size());
+#endif
+    return 0;
+}

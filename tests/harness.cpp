@@ -69,10 +69,10 @@ fs::path scratch()
 constexpr int time_limit_s = 60;
 
 #ifdef _WIN32
-Result run(const std::string &path, const fs::path &dir, bool, long)
+// Starts prog in dir with its standard streams on the box's files; the
+// process handle, or -1 with errno and the Windows error.
+static intptr_t start(const std::string &prog, const fs::path &dir, int &error, DWORD &windows_error)
 {
-    // Under Wine the build's paths are Unix paths: drive Z: is the root.
-    const std::string prog = path.rfind('/', 0) == 0 ? "Z:" + path : path;
     fs::path box = dir.parent_path();
     fs::path back = fs::current_path();
     int saved[3] = {_dup(0), _dup(1), _dup(2)};
@@ -85,17 +85,40 @@ Result run(const std::string &path, const fs::path &dir, bool, long)
     }
     fs::current_path(dir);
     intptr_t child = _spawnl(_P_NOWAIT, prog.c_str(), prog.c_str(), nullptr);
-    int spawn_errno = errno;
-    DWORD spawn_error = GetLastError();
+    error = errno;
+    windows_error = GetLastError();
     fs::current_path(back);
     for (int i = 0; i < 3; ++i) {
         _dup2(saved[i], i);
         _close(saved[i]);
     }
+    return child;
+}
+
+Result run(const std::string &path, const fs::path &dir, bool, long)
+{
+    // Under Wine the build's paths are Unix paths: drive Z: is the root.
+    const std::string prog = path.rfind('/', 0) == 0 ? "Z:" + path : path;
+    fs::path box = dir.parent_path();
+    int error = 0;
+    DWORD windows_error = 0;
+    intptr_t child = start(prog, dir, error, windows_error);
+    // About one start in several thousand fails this way under Wine with
+    // many tests at once: the new process ended inside Wine's own start-up,
+    // before the program's first instruction, so nothing of it ran and
+    // nothing in dir changed. That, and only that, is worth a second start.
+    for (int again = 0; again < 2 && child == -1 && error == EINVAL && windows_error == ERROR_INTERNAL_ERROR &&
+                        slurp(box / "stdout").empty() && slurp(box / "stderr").empty();
+         ++again) {
+        std::cerr << "harness: Wine could not start " << prog
+                  << " (errno 22, Windows error 1359: the new process ended before it had started); starting it"
+                     " again\n";
+        child = start(prog, dir, error, windows_error);
+    }
     if (child == -1)
-        throw std::runtime_error("cannot start " + prog + ": " + std::strerror(spawn_errno) + " (errno " +
-                                 std::to_string(spawn_errno) + ", Windows error " +
-                                 std::to_string(spawn_error) + "); standard error: " + slurp(box / "stderr"));
+        throw std::runtime_error("cannot start " + prog + ": " + std::strerror(error) + " (errno " +
+                                 std::to_string(error) + ", Windows error " + std::to_string(windows_error) +
+                                 "); standard error: " + slurp(box / "stderr"));
     HANDLE h = reinterpret_cast<HANDLE>(child);
     bool hung = WaitForSingleObject(h, time_limit_s * 1000) == WAIT_TIMEOUT;
     if (hung) {

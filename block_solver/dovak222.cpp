@@ -10,6 +10,11 @@
 #include <new>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The most rounds one batch runs, and where its search for the smallest
@@ -58,6 +63,20 @@ bool ieof;
 {
     std::fprintf(stderr, "dovak222: %s: %s\n", what, why);
     DOVAK222_EXIT(1);
+}
+
+// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they are
+// not, so that no file opened later takes a standard stream's place: with
+// standard error closed, dovak.out would be opened as descriptor 2 and take
+// the error messages. Windows keeps the standard streams' slots whether or
+// not they are open.
+void standard_streams()
+{
+#ifndef _WIN32
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
+            die("cannot open /dev/null", std::strerror(errno));
+#endif
 }
 
 void open_in()
@@ -197,17 +216,32 @@ void build()
     cnt = all;
 }
 
+// Takes all the memory the batches will need, the live list, before
+// dovak.out is opened: running out of memory then leaves an earlier
+// dovak.out as it was.
+void reserve_live_list() { a.reserve(static_cast<std::size_t>(all)); }
+
+// The stream is unbuffered: obuf is its buffer, and so nothing is
+// allocated once the file is open.
 void open_out()
 {
     fout = std::fopen("dovak.out", "w");
     if (fout == nullptr)
         die("cannot open dovak.out", std::strerror(errno));
+    std::setvbuf(fout, nullptr, _IONBF, 0);
 }
 
+// After a short write errno need not say why (the Windows C library leaves
+// it as it was), so the rest is tried again until a write makes no
+// progress: that one sets errno to the true reason.
 void flush()
 {
-    if (olen != 0 && std::fwrite(obuf, 1, olen, fout) != olen)
-        die("cannot write dovak.out", std::strerror(errno));
+    for (std::size_t at = 0; at < olen; std::clearerr(fout)) {
+        std::size_t wrote = std::fwrite(obuf + at, 1, olen - at, fout);
+        if (wrote == 0)
+            die("cannot write dovak.out", std::strerror(errno));
+        at += wrote;
+    }
     olen = 0;
 }
 
@@ -323,7 +357,6 @@ void tidy()
     };
     if (fresh) {
         fresh = false;
-        a.reserve(static_cast<std::size_t>(all));
         for (std::int32_t s = 1; s <= all; ++s)
             keep({left(runs[s]), static_cast<std::uint32_t>(s), runs[s].kind});
     } else {
@@ -346,10 +379,12 @@ void close_out()
 
 int main()
 {
+    standard_streams();
     try {
         open_in();
         build();
         std::fclose(fin);
+        reserve_live_list();
         // Opened only once the row is read, so a row that cannot be read
         // leaves an earlier dovak.out as it was.
         open_out();

@@ -1,5 +1,5 @@
 // dovak_helper for the fuzzer: the input, four bytes a draw, stands in for
-// the standard generator, and whatever the draws, sj() must write a row
+// the standard generator, and whatever the draws, sj() must make a row
 // file: a count from 1 to 20000, a line end, then that many values 0 or 1,
 // each followed by one space.
 #include <cstdint>
@@ -63,17 +63,8 @@ int main()
     return each_input([](const unsigned char *data, std::size_t size) {
         bytes.assign(data, data + size);
         next = 0;
-        if (std::freopen("dovak.in", "w", stdout) == nullptr)
-            std::abort();
         sj();
-        if (std::fflush(stdout) != 0)
+        if (!is_row(text))
             std::abort();
-        std::FILE *f = std::fopen("dovak.in", "rb");
-        std::string t;
-        for (int c; f != nullptr && (c = std::getc(f)) != EOF;)
-            t += static_cast<char>(c);
-        if (f == nullptr || !is_row(t))
-            std::abort();
-        std::fclose(f);
     });
 }

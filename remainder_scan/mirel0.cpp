@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 std::int64_t N, L, R; // values the input does not give stay 0
@@ -23,6 +28,20 @@ std::FILE *fin, *fout;
 {
     std::fprintf(stderr, "mirel0: %s: %s\n", what, why);
     MIREL0_EXIT(1);
+}
+
+// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they are
+// not, so that no file opened later takes a standard stream's place: with
+// standard error closed, mirel0.out would be opened as descriptor 2 and take
+// the error messages. Windows keeps the standard streams' slots whether or
+// not they are open.
+void standard_streams()
+{
+#ifndef _WIN32
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
+            die("cannot open /dev/null", std::strerror(errno));
+#endif
 }
 
 void open_in()
@@ -104,6 +123,7 @@ void write_output()
 
 int main()
 {
+    standard_streams();
     open_in();
     read_input();
     // Opened only once the input is known to be good, so a bad input leaves

@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 // Where the draws come from; a test build replays its own instead.
 #ifndef DOVAK_HELPER_RAND
@@ -14,10 +20,25 @@
 
 namespace {
 
+std::string text; // the row file, written out at once when it is whole
+
 [[noreturn]] void die(const char *what, const char *why)
 {
     std::fprintf(stderr, "dovak_helper: %s: %s\n", what, why);
     std::exit(1);
+}
+
+// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they are
+// not: with standard output closed, reopening it as dovak.in would fail
+// with a reason of its own. Windows keeps the standard streams' slots
+// whether or not they are open.
+void standard_streams()
+{
+#ifndef _WIN32
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
+            die("cannot open /dev/null", std::strerror(errno));
+#endif
 }
 
 // One draw of 15 bits, 0 to 32767. A generator with wider draws (glibc's
@@ -34,29 +55,47 @@ std::int64_t ran(std::int64_t l, std::int64_t r)
     return l + static_cast<std::int64_t>(s) % (r - l + 1);
 }
 
-// Writes one row file to standard output. Before each item the kind flips
-// with a chance of one in four, so even the first item may be flipped.
+// Makes one row file in text. Before each item the kind flips with a chance
+// of one in four, so even the first item may be flipped.
 void sj()
 {
     std::int64_t n = ran(1, 20000);
-    std::printf("%lld\n", static_cast<long long>(n));
+    text = std::to_string(n) + "\n";
     std::int32_t k = static_cast<std::int32_t>(ran(0, 1));
     for (std::int64_t i = 0; i < n; ++i) {
         if (ran(0, 3) == 1)
             k = 1 - k;
-        std::printf("%d ", k);
+        text += k ? "1 " : "0 ";
     }
+}
+
+// Writes the row to standard output, now dovak.in. After a short write
+// errno need not say why (the Windows C library leaves it as it was), so
+// the rest is tried again until a write makes no progress: that one sets
+// errno to the true reason.
+void write_row()
+{
+    for (std::size_t at = 0; at < text.size(); std::clearerr(stdout)) {
+        std::size_t wrote = std::fwrite(text.data() + at, 1, text.size() - at, stdout);
+        if (wrote == 0)
+            die("cannot write dovak.in", std::strerror(errno));
+        at += wrote;
+    }
+    if (std::fclose(stdout) != 0)
+        die("cannot write dovak.in", std::strerror(errno));
 }
 
 } // namespace
 
 int main()
 {
+    standard_streams();
     std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
     if (std::freopen("dovak.in", "w", stdout) == nullptr)
         die("cannot open dovak.in", std::strerror(errno));
+    // Unbuffered: text is the buffer, and every write's result is known.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     sj();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0)
-        die("cannot write dovak.in", std::strerror(errno));
+    write_row();
     return 0;
 }

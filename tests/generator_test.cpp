@@ -51,6 +51,23 @@ TEST(Generator, WritesARowThatTheSolverReads)
     fs::remove_all(box);
 }
 
+// Standard output is where the row is written; started without it, the
+// generator still writes its row.
+TEST(Generator, WritesARowWithStandardOutputClosed)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no closed standard streams on Windows";
+#endif
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    kit::Result r = kit::run(DOVAK_HELPER, dir, {false, 0, 0, 1});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string values;
+    EXPECT_TRUE(parse_row(kit::text_of(dir / "dovak.in"), values));
+    fs::remove_all(box);
+}
+
 // The seed is the time in seconds, so two runs in one second write one row.
 // A pair of runs can straddle a second; three pairs in a row cannot.
 TEST(Generator, SameSecondSameRow)
@@ -81,7 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                       kit::Case{"folder not writable", {}, {kit::none("dovak.in")}, 1,
                                 "dovak_helper: cannot open dovak.in: Permission denied\n", 0555},
                       kit::Case{"old row read-only", {kit::with_mode(kit::file("dovak.in", "1\n1 "), 0444)}, {}, 1,
-                                "dovak_helper: cannot open dovak.in: Permission denied\n", 0755}),
+                                "dovak_helper: cannot open dovak.in: Permission denied\n", 0755},
+                      // With standard output closed the reasons stay the system's own.
+                      kit::with_closed({"standard output closed, dovak.in a directory", {kit::dir("dovak.in")}, {},
+                                        1, "dovak_helper: cannot open dovak.in: Is a directory\n"},
+                                       1),
+                      kit::with_closed({"standard output closed, folder not writable", {}, {kit::none("dovak.in")}, 1,
+                                        "dovak_helper: cannot open dovak.in: Permission denied\n", 0555},
+                                       1)),
     [](const auto &info) { return kit::test_name(info.param.name); });
 
 } // namespace

@@ -95,7 +95,7 @@ static intptr_t start(const std::string &prog, const fs::path &dir, int &error, 
     return child;
 }
 
-Result run(const std::string &path, const fs::path &dir, bool, long)
+Result run(const std::string &path, const fs::path &dir, const How &)
 {
     // Under Wine the build's paths are Unix paths: drive Z: is the root.
     const std::string prog = path.rfind('/', 0) == 0 ? "Z:" + path : path;
@@ -145,11 +145,11 @@ static bool open_to_all(const fs::path &p)
     }
 }
 
-Result run(const std::string &path, const fs::path &dir, bool unprivileged, long memory_mib)
+Result run(const std::string &path, const fs::path &dir, const How &how)
 {
     fs::path box = dir.parent_path();
     std::string prog = path;
-    bool drop = unprivileged && geteuid() == 0;
+    bool drop = how.unprivileged && geteuid() == 0;
     if (drop && !open_to_all(prog)) {
         // The build may lie in a private folder (root's home, a mktemp -d
         // folder) that the unprivileged user cannot enter: run a copy of the
@@ -183,11 +183,19 @@ Result run(const std::string &path, const fs::path &dir, bool unprivileged, long
         for (int i = 0; i < 3; ++i)
             if (fds[i] < 0 || dup2(fds[i], i) < 0)
                 fail(0);
+        for (int fd : fds)
+            if (fd > 2)
+                close(fd);
+        if (how.closed != -1)
+            close(how.closed);
         const gid_t nobody = 65534;
         if (drop && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
             fail(1);
-        rlimit most{static_cast<rlim_t>(memory_mib) << 20, static_cast<rlim_t>(memory_mib) << 20};
-        if (memory_mib != 0 && setrlimit(RLIMIT_AS, &most) != 0)
+        rlimit most{static_cast<rlim_t>(how.memory_mib) << 20, static_cast<rlim_t>(how.memory_mib) << 20};
+        if (how.memory_mib != 0 && setrlimit(RLIMIT_AS, &most) != 0)
+            fail(2);
+        rlimit largest{static_cast<rlim_t>(how.file_kib) << 10, static_cast<rlim_t>(how.file_kib) << 10};
+        if (how.file_kib != 0 && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &largest) != 0))
             fail(2);
         if (chdir(dir.c_str()) != 0)
             fail(3);
@@ -216,7 +224,7 @@ Result run(const std::string &path, const fs::path &dir, bool unprivileged, long
     }
     if (got == static_cast<ssize_t>(sizeof what)) {
         static const char *const step[] = {"set up its standard streams", "drop to the user nobody",
-                                           "limit its memory", "enter its folder",
+                                           "set its limits", "enter its folder",
                                            "run it"};
         throw std::runtime_error("cannot start " + prog + ": cannot " + step[what[0]] + ": " +
                                  std::strerror(what[1]));
@@ -290,6 +298,15 @@ static void lay_out(const fs::path &dir, const Entry &e)
 #endif
 #endif
 
+bool can_limit_memory()
+{
+#if defined(_WIN32) || defined(KIT_SANITIZED)
+    return false;
+#else
+    return true;
+#endif
+}
+
 void check(const std::string &prog, const Case &c)
 {
     long memory_mib = c.memory_mib;
@@ -301,6 +318,10 @@ void check(const std::string &prog, const Case &c)
 #ifdef _WIN32
     if (c.unprivileged_in != -1)
         GTEST_SKIP() << "permission bits do not apply on Windows";
+    if (c.file_kib != 0)
+        GTEST_SKIP() << "no limit on file size can be set here";
+    if (c.closed != -1)
+        GTEST_SKIP() << "no closed standard streams on Windows";
     for (const Entry &e : c.given)
         if (e.kind == Entry::link)
             GTEST_SKIP() << "no symbolic links (to /dev/full, say) on Windows";
@@ -315,7 +336,7 @@ void check(const std::string &prog, const Case &c)
         fs::permissions(dir, static_cast<fs::perms>(c.unprivileged_in));
     }
 
-    Result r = run(prog, dir, c.unprivileged_in != -1, memory_mib);
+    Result r = run(prog, dir, {c.unprivileged_in != -1, memory_mib, c.file_kib, c.closed});
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     for (const Entry &e : c.given)
         if (e.mode != -1)

@@ -41,20 +41,46 @@ struct Case {
     // memory needs terabytes of it), a case that should succeed runs without
     // one, and a case that should fail is skipped.
     long memory_mib = 0;
+    // The largest file the program may write, in KiB, or 0; past it a write
+    // fails with EFBIG rather than killing the program (SIGXFSZ is ignored).
+    // Not on Windows, where a case with a limit is skipped.
+    long file_kib = 0;
+    // A standard descriptor (0, 1 or 2) the program starts with closed, or
+    // -1. Not on Windows, where such a case is skipped.
+    int closed = -1;
 };
+
+inline Case with_closed(Case c, int fd)
+{
+    c.closed = fd;
+    return c;
+}
+inline Case with_file_limit(Case c, long kib)
+{
+    c.file_kib = kib;
+    return c;
+}
+
+// Whether a program's address space can be limited: not on Windows, nor in
+// the sanitizer build, whose shadow memory needs terabytes of it.
+bool can_limit_memory();
 
 // Names a case in test listings rather than dumping its bytes.
 inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 // Runs the program at path prog in dir with no arguments and an empty
-// standard input; returns its exit status and what it wrote to standard
-// output and standard error.
+// standard input, under the limits of how; returns its exit status and what
+// it wrote to standard output and standard error.
 struct Result {
     int status;
     std::string out, err;
 };
-Result run(const std::string &prog, const std::filesystem::path &dir, bool unprivileged = false,
-           long memory_mib = 0);
+struct How {
+    bool unprivileged = false;
+    long memory_mib = 0, file_kib = 0;
+    int closed = -1;
+};
+Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 
 // Makes a fresh scratch directory.
 std::filesystem::path scratch();

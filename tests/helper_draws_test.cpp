@@ -40,10 +40,8 @@ namespace {
 
 std::string row_of_sj()
 {
-    ::testing::internal::CaptureStdout();
     sj();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    return text;
 }
 
 struct Ran {

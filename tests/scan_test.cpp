@@ -81,6 +81,13 @@ std::vector<Case> cases()
          "mirel0: cannot open mirel0.out: Permission denied\n", 0555},
         {"input unreadable", {kit::with_mode(kit::file("mirel.in", "5 3 7"), 0), kit::file("mirel0.out", "old\n")},
          {}, 1, "mirel0: cannot open mirel.in: Permission denied\n", 0755},
+        // A file opened later must not take a closed stream's place.
+        kit::with_closed({"standard input closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
+                         0),
+        kit::with_closed({"standard output closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
+                         1),
+        kit::with_closed({"standard error closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
+                         2),
     };
 }
 

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace {
 
 using kit::Case;
+namespace fs = std::filesystem;
 
 // A row file: the count line, then each value and one space.
 std::string row(const std::string &values)
@@ -124,6 +127,15 @@ std::vector<Case> cases()
          "dovak222: cannot open dovak.out: Permission denied\n", 0555},
         {"input unreadable", {kit::with_mode(kit::file("dovak3.in", row("101")), 0)}, {kit::none("dovak.out")}, 1,
          "dovak222: cannot open dovak3.in: Permission denied\n", 0755},
+        // A file opened later must not take a closed stream's place.
+        kit::with_closed(solves("standard input closed", row("101"), "1 2 3 \n" + nl(8)), 0),
+        kit::with_closed(solves("standard output closed", row("101"), "1 2 3 \n" + nl(8)), 1),
+        kit::with_closed(solves("standard error closed", row("101"), "1 2 3 \n" + nl(8)), 2),
+        // The writes up to the limit go through; the one past it fails.
+        kit::with_file_limit({"output past the file-size limit", {kit::file("dovak3.in", row(std::string(200010, '1')))},
+                              {kit::file("dovak.out", items(1, 200009, " \n").substr(0, 64 << 10))}, 1,
+                              "dovak222: cannot write dovak.out: File too large\n"},
+                             64),
     };
     auto add = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
     add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));
@@ -144,6 +156,40 @@ TEST_P(Solver, Table) { kit::check(DOVAK222, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Solver, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return kit::test_name(info.param.name); });
+
+// Out of memory at any point leaves an earlier dovak.out as it was: the
+// limit steps through every level from failing at once to succeeding.
+TEST(Solver, OutOfMemoryKeepsTheEarlierOutput)
+{
+    if (!kit::can_limit_memory())
+        GTEST_SKIP() << "no limit on memory can be set here";
+    const std::string in = row(alternating(1000000)), solved = items(1, 1000000, " ") + "\n" + nl(8);
+    bool failed = false, solved_once = false;
+    for (long mib = 4; mib <= 40; mib += 2) {
+        SCOPED_TRACE("address space of " + std::to_string(mib) + " MiB");
+        Case c{"limited", {kit::file("dovak3.in", in), kit::file("dovak.out", "an earlier result\n")}, {}, 1,
+               "dovak222: cannot hold dovak3.in: out of memory\n", -1, mib};
+        fs::path box = kit::scratch(), dir = box / "work";
+        fs::create_directory(dir);
+        for (const kit::Entry &e : c.given)
+            std::ofstream(dir / e.name, std::ios::binary) << e.text;
+        kit::Result r = kit::run(DOVAK222, dir, {false, mib});
+        std::string out = kit::slurp(dir / "dovak.out");
+        if (r.status == 0) {
+            solved_once = true;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(out == solved) << kit::difference(solved, out);
+        } else {
+            failed = true;
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(out, "an earlier result\n");
+        }
+        fs::remove_all(box);
+    }
+    EXPECT_TRUE(failed) << "no level was too small";
+    EXPECT_TRUE(solved_once) << "no level was large enough";
+}
 
 // Random rows of many shapes, each checked against the model: rows of 0 and
 // 1, rows with a stray third character, and rows cut short, whose missing

@@ -10,7 +10,11 @@
 #include <new>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -221,23 +225,50 @@ void build()
 // dovak.out as it was.
 void reserve_live_list() { a.reserve(static_cast<std::size_t>(all)); }
 
+// dovak.out is a text file of the platform's, whose line end is CR LF on
+// Windows. It is written in binary, line ends and all, so that what each
+// write did is the system's own answer.
+#ifdef _WIN32
+constexpr char eol[] = "\r\n";
+#else
+constexpr char eol[] = "\n";
+#endif
+
 // The stream is unbuffered: obuf is its buffer, and so nothing is
 // allocated once the file is open.
 void open_out()
 {
-    fout = std::fopen("dovak.out", "w");
+    fout = std::fopen("dovak.out", "wb");
     if (fout == nullptr)
         die("cannot open dovak.out", std::strerror(errno));
     std::setvbuf(fout, nullptr, _IONBF, 0);
 }
 
-// After a short write errno need not say why (the Windows C library leaves
-// it as it was), so the rest is tried again until a write makes no
-// progress: that one sets errno to the true reason.
+// Writes what it can of n bytes at p to f, an unbuffered binary stream; 0
+// with errno set where it writes nothing. The Windows C library reports a
+// short write as a failure, and loses both how much it wrote and why, so
+// there the system is asked directly; where it writes nothing, one byte
+// through the C library, which cannot be short, either goes through or
+// sets errno from the system's own error.
+std::size_t write_some(std::FILE *f, const unsigned char *p, std::size_t n)
+{
+#ifdef _WIN32
+    DWORD wrote = 0;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    if (WriteFile(h, p, static_cast<DWORD>(n < (1u << 30) ? n : 1u << 30), &wrote, nullptr) && wrote != 0)
+        return wrote;
+    return _write(_fileno(f), p, 1) == 1 ? 1 : 0;
+#else
+    return std::fwrite(p, 1, n, f);
+#endif
+}
+
+// After a short write errno need not say why, so the rest is tried again
+// until a write makes no progress: that one sets errno to the true reason.
 void flush()
 {
     for (std::size_t at = 0; at < olen; std::clearerr(fout)) {
-        std::size_t wrote = std::fwrite(obuf + at, 1, olen - at, fout);
+        std::size_t wrote = write_some(fout, obuf + at, olen - at);
         if (wrote == 0)
             die("cannot write dovak.out", std::strerror(errno));
         at += wrote;
@@ -270,9 +301,10 @@ void put(std::uint32_t x)
 
 void endl()
 {
-    if (olen == sizeof obuf)
+    if (olen > sizeof obuf - (sizeof eol - 1))
         flush();
-    obuf[olen++] = '\n';
+    std::memcpy(obuf + olen, eol, sizeof eol - 1);
+    olen += sizeof eol - 1;
 }
 
 // Takes the front item of block b's queue.

@@ -8,7 +8,11 @@
 #include <ctime>
 #include <string>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -19,6 +23,15 @@
 #endif
 
 namespace {
+
+// dovak.in is a text file of the platform's, whose line end is CR LF on
+// Windows. It is written in binary, line end and all, so that what each
+// write did is the system's own answer.
+#ifdef _WIN32
+constexpr char eol[] = "\r\n";
+#else
+constexpr char eol[] = "\n";
+#endif
 
 std::string text; // the row file, written out at once when it is whole
 
@@ -60,7 +73,7 @@ std::int64_t ran(std::int64_t l, std::int64_t r)
 void sj()
 {
     std::int64_t n = ran(1, 20000);
-    text = std::to_string(n) + "\n";
+    text = std::to_string(n) + eol;
     std::int32_t k = static_cast<std::int32_t>(ran(0, 1));
     for (std::int64_t i = 0; i < n; ++i) {
         if (ran(0, 3) == 1)
@@ -69,14 +82,32 @@ void sj()
     }
 }
 
+// Writes what it can of n bytes at p to f, an unbuffered binary stream; 0
+// with errno set where it writes nothing. The Windows C library reports a
+// short write as a failure, and loses both how much it wrote and why, so
+// there the system is asked directly; where it writes nothing, one byte
+// through the C library, which cannot be short, either goes through or
+// sets errno from the system's own error.
+std::size_t write_some(std::FILE *f, const char *p, std::size_t n)
+{
+#ifdef _WIN32
+    DWORD wrote = 0;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    if (WriteFile(h, p, static_cast<DWORD>(n < (1u << 30) ? n : 1u << 30), &wrote, nullptr) && wrote != 0)
+        return wrote;
+    return _write(_fileno(f), p, 1) == 1 ? 1 : 0;
+#else
+    return std::fwrite(p, 1, n, f);
+#endif
+}
+
 // Writes the row to standard output, now dovak.in. After a short write
-// errno need not say why (the Windows C library leaves it as it was), so
-// the rest is tried again until a write makes no progress: that one sets
-// errno to the true reason.
+// errno need not say why, so the rest is tried again until a write makes
+// no progress: that one sets errno to the true reason.
 void write_row()
 {
     for (std::size_t at = 0; at < text.size(); std::clearerr(stdout)) {
-        std::size_t wrote = std::fwrite(text.data() + at, 1, text.size() - at, stdout);
+        std::size_t wrote = write_some(stdout, text.data() + at, text.size() - at);
         if (wrote == 0)
             die("cannot write dovak.in", std::strerror(errno));
         at += wrote;
@@ -91,7 +122,7 @@ int main()
 {
     standard_streams();
     std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
-    if (std::freopen("dovak.in", "w", stdout) == nullptr)
+    if (std::freopen("dovak.in", "wb", stdout) == nullptr)
         die("cannot open dovak.in", std::strerror(errno));
     // Unbuffered: text is the buffer, and every write's result is known.
     std::setvbuf(stdout, nullptr, _IONBF, 0);

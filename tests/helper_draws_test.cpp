@@ -84,7 +84,9 @@ TEST(HelperDraws, WholeFiles)
     };
     for (const Sj &t : table) {
         give(t.draws);
-        EXPECT_EQ(row_of_sj(), t.want) << t.name;
+        std::string want = t.want; // with the platform's line end
+        want.replace(want.find('\n'), 1, eol);
+        EXPECT_EQ(row_of_sj(), want) << t.name;
         EXPECT_EQ(drawn, t.draws.size()) << t.name << ": 3 + 3 + 3n draws";
     }
 }

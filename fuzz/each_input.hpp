@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <vector>
@@ -33,6 +35,14 @@ struct input_failed {
 // can leave a program's file open, which the next input must not inherit.
 // AFL++'s own descriptors lie above it.
 constexpr int kit_fd_limit = 190;
+
+// Lays the input out as the program's input file, name, in the driver's folder.
+inline void write_input(const char *name, const unsigned char *data, std::size_t size)
+{
+    std::FILE *f = std::fopen(name, "wb");
+    if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
+        std::abort();
+}
 
 template <class Run> int each_input(Run run)
 {

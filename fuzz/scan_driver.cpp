@@ -10,9 +10,7 @@
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
-        std::FILE *f = std::fopen("mirel.in", "wb");
-        if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-            std::abort();
+        write_input("mirel.in", data, size);
         N = L = R = Ans = 0;
         open_in();
         read_input();

@@ -7,14 +7,10 @@
 #include "dovak222.cpp"
 #undef main
 
-#include <cstdio>
-
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
-        std::FILE *f = std::fopen("dovak3.in", "wb");
-        if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0)
-            std::abort();
+        write_input("dovak3.in", data, size);
         runs = {};
         a = {};
         fresh = true;

@@ -103,10 +103,11 @@ Result run(const std::string &path, const fs::path &dir, const How &)
     int error = 0;
     DWORD windows_error = 0;
     intptr_t child = start(prog, dir, error, windows_error);
-    // About one start in several thousand fails this way under Wine with
-    // many tests at once: the new process ended inside Wine's own start-up,
-    // before the program's first instruction, so nothing of it ran and
-    // nothing in dir changed. That, and only that, is worth a second start.
+    // Under Wine with address-space randomisation, about one start in 6000
+    // fails this way (cmake/wine-run turns randomisation off): the new
+    // process ended inside Wine's own start-up, before the program's first
+    // instruction, so nothing of it ran and nothing in dir changed. That,
+    // and only that, is worth a second start, and a line in the log.
     for (int again = 0; again < 2 && child == -1 && error == EINVAL && windows_error == ERROR_INTERNAL_ERROR &&
                         slurp(box / "stdout").empty() && slurp(box / "stderr").empty();
          ++again) {

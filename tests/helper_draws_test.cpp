@@ -68,25 +68,24 @@ TEST(HelperDraws, Ran)
     }
 }
 
+// A row file as count, the platform's line end, then values.
 struct Sj {
     const char *name;
     std::vector<int> draws;
-    std::string want;
+    std::string count, values;
 };
 
 TEST(HelperDraws, WholeFiles)
 {
     const Sj table[] = {
-        {"flip before the only item", {0, 0, 0, 1, 0, 0, 1, 0, 0}, "1\n0 "},
-        {"flip before the first item only", {1, 0, 0, 0, 0, 0, 5, 0, 0, 2, 0, 0}, "2\n1 1 "},
+        {"flip before the only item", {0, 0, 0, 1, 0, 0, 1, 0, 0}, "1", "0 "},
+        {"flip before the first item only", {1, 0, 0, 0, 0, 0, 5, 0, 0, 2, 0, 0}, "2", "1 1 "},
         {"count 6 from draws 5, 0, 0", {5, 0, 0, 1, 0, 0, 3, 2, 5, 0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 1, 2, 4, 0, 0},
-         "6\n0 0 1 1 0 0 "},
+         "6", "0 0 1 1 0 0 "},
     };
     for (const Sj &t : table) {
         give(t.draws);
-        std::string want = t.want; // with the platform's line end
-        want.replace(want.find('\n'), 1, eol);
-        EXPECT_EQ(row_of_sj(), want) << t.name;
+        EXPECT_EQ(row_of_sj(), t.count + eol + t.values) << t.name;
         EXPECT_EQ(drawn, t.draws.size()) << t.name << ": 3 + 3 + 3n draws";
     }
 }

@@ -97,18 +97,146 @@ void open_out()
         die("cannot open mirel0.out", std::strerror(errno));
 }
 
-// Tries every k from L to R, R included even where it is the largest value.
+// The remainders of consecutive k follow each other, so only the first of a
+// run of them is divided. Take m = |N|, which is 2^63 for the smallest N.
+// Above zero each remainder is one more than the last and wraps from m - 1
+// to 0; below zero they climb to 0 and wrap from 0 to -(m - 1). Either way,
+// s values on, the remainder of r is r + s', or r + s' - m where that passes
+// last, the remainder they wrap from; s' is s mod m, so one step wraps at
+// most once. That is what every path below computes, for every k.
+
+// k % N, as C gives it: the sign of k, and the same for -N as for N.
+std::int64_t remainder_of(std::int64_t k, std::uint64_t m)
+{
+    if (m > INT64_MAX) // m is 2^63: only the smallest k reaches it
+        return k == INT64_MIN ? 0 : k;
+    return k % static_cast<std::int64_t>(m);
+}
+
+// One step of s values for a remainder r: where r passes last - s', less
+// m - s', else plus s'.
+struct step {
+    std::int64_t plus, over, less; // s', last - s', m - s'
+    step(std::uint64_t s, std::uint64_t m, std::int64_t last)
+        : plus(static_cast<std::int64_t>(s % m)), over(last - plus), less(static_cast<std::int64_t>(m - s % m))
+    {
+    }
+    std::int64_t next(std::int64_t r) const { return r > over ? r - less : r + plus; }
+};
+
+// The largest remainder of n > 0 consecutive k from k0, all on one side of
+// zero, in four chains that step four k at a time, so that a CPU can work
+// on them side by side; the k left over at the end go one at a time.
+std::int64_t largest_portable(std::int64_t k0, std::uint64_t n, std::uint64_t m, std::int64_t last)
+{
+    const step one(1, m, last), four(4, m, last);
+    std::int64_t top = INT64_MIN;
+    std::uint64_t done = 0;
+    if (n >= 4) {
+        std::int64_t r[4], best[4];
+        for (int i = 0; i < 4; ++i)
+            best[i] = r[i] = remainder_of(k0 + i, m);
+        for (done = 4; done + 4 <= n; done += 4)
+            for (int i = 0; i < 4; ++i) {
+                r[i] = four.next(r[i]);
+                best[i] = std::max(best[i], r[i]);
+            }
+        top = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
+        // r[0] is the remainder of the k four before the next one.
+        std::int64_t next = four.next(r[0]);
+        for (; done < n; ++done, next = one.next(next))
+            top = std::max(top, next);
+        return top;
+    }
+    std::int64_t r = remainder_of(k0, m);
+    for (; done < n; ++done, r = one.next(r))
+        top = std::max(top, r);
+    return top;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MIREL0_NO_VECTORS)
+#define MIREL0_AVX2 1
+#include <immintrin.h>
+
+// The same sixteen k at a time, in four vectors of four lanes: lane i of
+// vector j holds k0 + 4j + i and steps sixteen k on each round, adding s'
+// and taking m off where it passes last - s'. The k left over at the end,
+// fewer than sixteen, go one at a time.
+__attribute__((target("avx2"))) inline void advance(__m256i &r, __m256i &best, __m256i plus, __m256i over,
+                                                    __m256i m)
+{
+    __m256i past = _mm256_cmpgt_epi64(r, over);
+    r = _mm256_sub_epi64(_mm256_add_epi64(r, plus), _mm256_and_si256(past, m));
+    best = _mm256_blendv_epi8(best, r, _mm256_cmpgt_epi64(r, best));
+}
+
+__attribute__((target("avx2"))) std::int64_t largest_avx2(std::int64_t k0, std::uint64_t n, std::uint64_t m,
+                                                          std::int64_t last)
+{
+    if (n < 16)
+        return largest_portable(k0, n, m, last);
+    alignas(32) std::int64_t lanes[16];
+    for (int i = 0; i < 16; ++i)
+        lanes[i] = remainder_of(k0 + i, m);
+    const auto *v = reinterpret_cast<const __m256i *>(lanes);
+    __m256i r0 = _mm256_load_si256(v), r1 = _mm256_load_si256(v + 1), r2 = _mm256_load_si256(v + 2),
+            r3 = _mm256_load_si256(v + 3);
+    __m256i b0 = r0, b1 = r1, b2 = r2, b3 = r3;
+    const step sixteen(16, m, last);
+    // m as a lane: 2^63 wraps to the smallest value, and the arithmetic
+    // wraps the same way.
+    const __m256i plus = _mm256_set1_epi64x(sixteen.plus), over = _mm256_set1_epi64x(sixteen.over),
+                  mod = _mm256_set1_epi64x(static_cast<std::int64_t>(m));
+    const std::uint64_t rounds = n / 16;
+    for (std::uint64_t i = 1; i < rounds; ++i) {
+        advance(r0, b0, plus, over, mod);
+        advance(r1, b1, plus, over, mod);
+        advance(r2, b2, plus, over, mod);
+        advance(r3, b3, plus, over, mod);
+    }
+    __m256i b = _mm256_blendv_epi8(b0, b1, _mm256_cmpgt_epi64(b1, b0));
+    b = _mm256_blendv_epi8(b, b2, _mm256_cmpgt_epi64(b2, b));
+    b = _mm256_blendv_epi8(b, b3, _mm256_cmpgt_epi64(b3, b));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), b);
+    std::int64_t top = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    // Lane 0 of the first vector is the last round's first k; the rest
+    // follow it.
+    if (std::uint64_t done = 16 * rounds; done < n) {
+        std::int64_t r = sixteen.next(_mm256_extract_epi64(r0, 0));
+        const step one(1, m, last);
+        for (std::uint64_t i = done; i < n; ++i, r = one.next(r))
+            top = std::max(top, r);
+    }
+    return top;
+}
+#endif
+
+// The largest remainder of n > 0 consecutive k from k0 on one side of zero,
+// by the fastest path this CPU has.
+std::int64_t largest(std::int64_t k0, std::uint64_t n, std::uint64_t m, std::int64_t last)
+{
+#ifdef MIREL0_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return largest_avx2(k0, n, m, last);
+#endif
+    return largest_portable(k0, n, m, last);
+}
+
+// Tries every k from L to R, R included even where it is the largest value:
+// those below zero, then those from zero up.
 void scan()
 {
     if (L > R)
         return;
-    // Remainders by -1 are those by 1, and the smallest value divided by -1
-    // overflows.
-    const std::int64_t d = N == -1 ? 1 : N;
-    for (std::int64_t k = L;; ++k) {
-        Ans = std::max(Ans, k % d);
-        if (k == R)
-            break;
+    const std::uint64_t m = N < 0 ? 0 - static_cast<std::uint64_t>(N) : static_cast<std::uint64_t>(N);
+    if (L < 0) {
+        std::int64_t end = std::min<std::int64_t>(R, -1);
+        Ans = std::max(Ans, largest(L, static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(L) + 1, m, 0));
+    }
+    if (R >= 0) {
+        std::int64_t from = std::max<std::int64_t>(L, 0);
+        Ans = std::max(Ans, largest(from, static_cast<std::uint64_t>(R - from) + 1, m, static_cast<std::int64_t>(m - 1)));
     }
 }
 

@@ -1,6 +1,7 @@
 // mirel0 for the fuzzer: the program's own reading, checks and scan on
 // arbitrary bytes as mirel.in, input after input in one process, except that
-// it skips ranges too long to scan within one run.
+// it skips ranges too long to scan within one run; and its scan against one
+// division per k, which must agree on every input.
 #include "each_input.hpp"
 
 #define main mirel0_main
@@ -18,6 +19,15 @@ int main()
             return;
         open_out();
         scan();
+        std::int64_t plain = 0;
+        const std::int64_t d = N == -1 ? 1 : N;
+        for (std::int64_t k = L; L <= R; ++k) {
+            plain = std::max(plain, d == INT64_MIN ? (k == INT64_MIN ? 0 : k) : k % d);
+            if (k == R)
+                break;
+        }
+        if (plain != Ans)
+            std::abort();
         write_output();
     });
 }

@@ -7,8 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
+#include <chrono>
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -90,11 +96,38 @@ void read_input()
         die("bad input in mirel.in", "the divisor is 0");
 }
 
+// Opens mirel0.out before the scan, so that an output that cannot be
+// written is reported before a long scan rather than after it; but it is
+// emptied only once the scan is done, so that an interrupted scan leaves an
+// earlier mirel0.out as it was.
 void open_out()
 {
-    fout = std::fopen("mirel0.out", "w");
+#ifdef _WIN32
+    int fd = _open("mirel0.out", _O_WRONLY | _O_CREAT | _O_TEXT, _S_IREAD | _S_IWRITE);
+    fout = fd == -1 ? nullptr : _fdopen(fd, "w");
+#else
+    int fd = open("mirel0.out", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    fout = fd == -1 ? nullptr : fdopen(fd, "w");
+#endif
     if (fout == nullptr)
         die("cannot open mirel0.out", std::strerror(errno));
+}
+
+// Empties mirel0.out where it is a plain file (a device such as /dev/full
+// cannot be emptied, and need not be).
+void empty_out()
+{
+#ifdef _WIN32
+    struct _stat64 st;
+    int fd = _fileno(fout);
+    if (_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFREG) && _chsize_s(fd, 0) != 0)
+        die("cannot write mirel0.out", std::strerror(errno));
+#else
+    struct stat st;
+    int fd = fileno(fout);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
+        die("cannot write mirel0.out", std::strerror(errno));
+#endif
 }
 
 // The remainders of consecutive k follow each other, so only the first of a
@@ -223,25 +256,106 @@ std::int64_t largest(std::int64_t k0, std::uint64_t n, std::uint64_t m, std::int
     return largest_portable(k0, n, m, last);
 }
 
+// A signal that asks the scan to stop, once its progress line is erased.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop(int sig) { stop_signal = sig; }
+
+// A long scan's progress, on standard error where that is a terminal: one
+// line, rewritten in place at most four times a second, and erased when the
+// scan ends, so that a finished run leaves the terminal as it was. It shows
+// only where the scan looks like taking more than two seconds. On the
+// terminal, Ctrl-C (or SIGTERM) erases the line too before the program dies
+// of it.
+struct progress {
+    using clock = std::chrono::steady_clock;
+#ifdef _WIN32
+    bool on = _isatty(2) != 0;
+#else
+    bool on = isatty(2) != 0;
+#endif
+    clock::time_point start = clock::now(), shown = start;
+    std::size_t width = 0; // of the line on the terminal, or 0
+
+    void update(double done, double all)
+    {
+        if (!on || done <= 0)
+            return;
+        const auto now = clock::now();
+        const double spent = std::chrono::duration<double>(now - start).count();
+        const double left = spent * (all - done) / done;
+        if (spent < 0.5 || spent + left < 2 || now - shown < std::chrono::milliseconds(250))
+            return;
+        shown = now;
+        char line[80];
+        const double l = left;
+        int len = l < 120    ? std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f s left", 100 * done / all, l)
+                  : l < 7200 ? std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f min left", 100 * done / all, l / 60)
+                             : std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f h left", 100 * done / all, l / 3600);
+        std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line);
+        width = std::max(width, static_cast<std::size_t>(len));
+    }
+
+    progress()
+    {
+        if (on) {
+            std::signal(SIGINT, on_stop);
+            std::signal(SIGTERM, on_stop);
+        }
+    }
+
+    void erase()
+    {
+        if (width != 0)
+            std::fprintf(stderr, "\r%*s\r", static_cast<int>(width), "");
+        width = 0;
+    }
+
+    // Dies of a signal that came during the scan, the line erased first.
+    void stop_if_asked()
+    {
+        if (int sig = stop_signal; sig != 0) {
+            erase();
+            std::signal(sig, SIG_DFL);
+            std::raise(sig);
+        }
+    }
+};
+
 // Tries every k from L to R, R included even where it is the largest value:
-// those below zero, then those from zero up.
+// those below zero, then those from zero up, a slice at a time so that the
+// progress can follow.
 void scan()
 {
     if (L > R)
         return;
     const std::uint64_t m = N < 0 ? 0 - static_cast<std::uint64_t>(N) : static_cast<std::uint64_t>(N);
-    if (L < 0) {
-        std::int64_t end = std::min<std::int64_t>(R, -1);
-        Ans = std::max(Ans, largest(L, static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(L) + 1, m, 0));
-    }
-    if (R >= 0) {
-        std::int64_t from = std::max<std::int64_t>(L, 0);
-        Ans = std::max(Ans, largest(from, static_cast<std::uint64_t>(R - from) + 1, m, static_cast<std::int64_t>(m - 1)));
-    }
+    const double all = static_cast<double>(static_cast<std::uint64_t>(R) - static_cast<std::uint64_t>(L)) + 1;
+    double done = 0;
+    progress shown;
+    auto side = [&](std::int64_t from, std::int64_t to, std::int64_t last) {
+        constexpr std::uint64_t slice = std::uint64_t{1} << 27;
+        for (std::uint64_t left = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1; left != 0;) {
+            std::uint64_t n = std::min(left, slice);
+            Ans = std::max(Ans, largest(from, n, m, last));
+            left -= n;
+            done += static_cast<double>(n);
+            shown.update(done, all);
+            shown.stop_if_asked();
+            if (left != 0)
+                from += static_cast<std::int64_t>(n);
+        }
+    };
+    if (L < 0)
+        side(L, std::min<std::int64_t>(R, -1), 0);
+    if (R >= 0)
+        side(std::max<std::int64_t>(L, 0), R, static_cast<std::int64_t>(m - 1));
+    shown.erase();
 }
 
 void write_output()
 {
+    empty_out();
     if (std::fprintf(fout, "%lld\n", static_cast<long long>(Ans)) < 0 || std::fflush(fout) != 0 ||
         std::fclose(fout) != 0)
         die("cannot write mirel0.out", std::strerror(errno));
@@ -255,7 +369,7 @@ int main()
     open_in();
     read_input();
     // Opened only once the input is known to be good, so a bad input leaves
-    // an earlier mirel0.out as it was.
+    // an earlier mirel0.out as it was; emptied only once the scan is done.
     open_out();
     scan();
     write_output();

@@ -54,6 +54,8 @@ static void spill(const fs::path &p, const std::string &text)
         throw std::runtime_error("cannot write " + p.string());
 }
 
+void spill_file(const fs::path &p, const std::string &text) { spill(p, text); }
+
 fs::path scratch()
 {
     static std::mt19937_64 pick{std::random_device{}()};
@@ -95,7 +97,7 @@ static intptr_t start(const std::string &prog, const fs::path &dir, int &error, 
     return child;
 }
 
-Result run(const std::string &path, const fs::path &dir, const How &)
+Result run(const std::string &path, const fs::path &dir, const How &how)
 {
     // Under Wine the build's paths are Unix paths: drive Z: is the root.
     const std::string prog = path.rfind('/', 0) == 0 ? "Z:" + path : path;
@@ -121,6 +123,8 @@ Result run(const std::string &path, const fs::path &dir, const How &)
                                  std::to_string(error) + ", Windows error " + std::to_string(windows_error) +
                                  "); standard error: " + slurp(box / "stderr"));
     HANDLE h = reinterpret_cast<HANDLE>(child);
+    if (how.interrupt_ms != 0 && WaitForSingleObject(h, static_cast<DWORD>(how.interrupt_ms)) == WAIT_TIMEOUT)
+        TerminateProcess(h, 130);
     bool hung = WaitForSingleObject(h, time_limit_s * 1000) == WAIT_TIMEOUT;
     if (hung) {
         TerminateProcess(h, 255);
@@ -213,8 +217,12 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
 
     // Waits with a short poll that grows, so a quick run costs little.
     int st = 0;
-    bool hung = false;
+    bool hung = false, interrupted = false;
     for (long waited_us = 0, step = 50; waitpid(pid, &st, WNOHANG) == 0; waited_us += step, step = std::min(step * 2, 20000L)) {
+        if (how.interrupt_ms != 0 && !interrupted && waited_us >= how.interrupt_ms * 1000) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
         if (waited_us > time_limit_s * 1000000L) {
             kill(pid, SIGKILL);
             waitpid(pid, &st, 0);

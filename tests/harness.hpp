@@ -79,8 +79,14 @@ struct How {
     bool unprivileged = false;
     long memory_mib = 0, file_kib = 0;
     int closed = -1;
+    // Interrupts the program after this many milliseconds, or never: with
+    // SIGINT, as Ctrl-C does, or on Windows by ending it.
+    long interrupt_ms = 0;
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
+
+// Writes a file with exactly these bytes.
+void spill_file(const std::filesystem::path &p, const std::string &text);
 
 // Makes a fresh scratch directory.
 std::filesystem::path scratch();

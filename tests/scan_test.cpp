@@ -3,7 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+namespace fs = std::filesystem;
+
+// 10^13 values: minutes of scanning on any machine, so the program is
+// interrupted.
+const char *const long_scan = "1152921504606846883 1000000000000 11000000000000\n";
 
 using kit::Case;
 
@@ -97,5 +113,82 @@ TEST_P(Scan, Table) { kit::check(MIREL0, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Scan, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return kit::test_name(info.param.name); });
+
+// A long scan interrupted after a second and a half, past the time its
+// progress would show on a terminal, leaves an earlier mirel0.out as it was
+// and writes nothing to standard error, a file here.
+TEST(Scan, InterruptedScanKeepsTheEarlierOutput)
+{
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    kit::spill_file(dir / "mirel.in", long_scan);
+    kit::spill_file(dir / "mirel0.out", "an earlier result\n");
+    kit::Result r = kit::run(MIREL0, dir, {false, 0, 0, -1, 1500});
+    EXPECT_EQ(r.status, 130); // the status of SIGINT, or of the Windows program ended so
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
+    fs::remove_all(box);
+}
+
+#ifndef _WIN32
+// On a terminal a long scan shows one line of progress, rewritten in place;
+// Ctrl-C erases it before the program dies, and leaves an earlier
+// mirel0.out as it was.
+TEST(Scan, ProgressOnATerminal)
+{
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    kit::spill_file(dir / "mirel.in", long_scan);
+    kit::spill_file(dir / "mirel0.out", "an earlier result\n");
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        int tty = open(slave.c_str(), O_RDWR);
+        int null = open("/dev/null", O_RDWR);
+        if (tty < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(tty, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        execl(MIREL0, MIREL0, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Everything the program writes to the terminal, until it closes it;
+    // Ctrl-C once a second line of progress has come, or after a minute.
+    std::string seen;
+    char buf[4096];
+    bool interrupted = false;
+    auto started = std::chrono::steady_clock::now();
+    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;) {
+        seen.append(buf, static_cast<std::size_t>(got));
+        std::size_t first = seen.find("% done");
+        if (!interrupted && ((first != std::string::npos && seen.find("% done", first + 1) != std::string::npos) ||
+                             std::chrono::steady_clock::now() - started > std::chrono::minutes(1))) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) << seen;
+    EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
+    // Each line starts at the left edge and none ends: one line, in place.
+    EXPECT_NE(seen.find("\rmirel0: "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("% done, about "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find('\n'), std::string::npos) << seen;
+    // The last thing written blanks the line and returns to its start.
+    ASSERT_GE(seen.size(), 2u) << seen;
+    std::size_t erase = seen.rfind('\r', seen.size() - 2);
+    ASSERT_NE(erase, std::string::npos) << seen;
+    EXPECT_EQ(seen.back(), '\r') << seen;
+    EXPECT_EQ(seen.substr(erase + 1, seen.size() - erase - 2).find_first_not_of(' '), std::string::npos) << seen;
+    fs::remove_all(box);
+}
+#endif
 
 } // namespace

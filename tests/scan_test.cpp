@@ -93,6 +93,9 @@ std::vector<Case> cases()
          "mirel0: cannot write mirel0.out: No space left on device\n"},
         {"output is a directory", {kit::file("mirel.in", "5 3 7"), kit::dir("mirel0.out")}, {}, 1,
          "mirel0: cannot open mirel0.out: .+\n"},
+        // Said at once, not after minutes of scanning.
+        {"output is a directory, before a long scan", {kit::file("mirel.in", long_scan), kit::dir("mirel0.out")}, {},
+         1, "mirel0: cannot open mirel0.out: .+\n"},
         {"output folder not writable", {kit::file("mirel.in", "5 3 7")}, {kit::none("mirel0.out")}, 1,
          "mirel0: cannot open mirel0.out: Permission denied\n", 0555},
         {"input unreadable", {kit::with_mode(kit::file("mirel.in", "5 3 7"), 0), kit::file("mirel0.out", "old\n")},

@@ -169,16 +169,36 @@ bool quick_item(unsigned char &c)
     return true;
 }
 
+// Where f stands, and a move to elsewhere in it, in 64 bits on every
+// platform: a row file may pass 2 GiB, and long is 32 bits on Windows.
+std::int64_t tell(std::FILE *f)
+{
+#ifdef _WIN32
+    return _ftelli64(f);
+#else
+    return ftello(f);
+#endif
+}
+
+int seek(std::FILE *f, std::int64_t at, int whence)
+{
+#ifdef _WIN32
+    return _fseeki64(f, at, whence);
+#else
+    return fseeko(f, static_cast<off_t>(at), whence);
+#endif
+}
+
 // Makes room for as many blocks as the row can have, so the runs never move
 // while they grow: at most one a value present, and one more for the items
 // past the end of the file. Room that is never used is never touched.
 void reserve(std::int64_t n)
 {
-    long here = std::ftell(fin);
-    if (here < 0 || std::fseek(fin, 0, SEEK_END) != 0)
+    std::int64_t here = tell(fin);
+    if (here < 0 || seek(fin, 0, SEEK_END) != 0)
         return; // not a plain file: let the runs grow as they must
-    long size = std::ftell(fin);
-    if (size < 0 || std::fseek(fin, here, SEEK_SET) != 0)
+    std::int64_t size = tell(fin);
+    if (size < 0 || seek(fin, here, SEEK_SET) != 0)
         die("cannot read dovak3.in", std::strerror(errno));
     std::int64_t left = size - here + static_cast<std::int64_t>(ilen - ipos);
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);

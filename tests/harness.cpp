@@ -307,6 +307,15 @@ static void lay_out(const fs::path &dir, const Entry &e)
 #endif
 #endif
 
+bool sanitized()
+{
+#ifdef KIT_SANITIZED
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool can_limit_memory()
 {
 #if defined(_WIN32) || defined(KIT_SANITIZED)

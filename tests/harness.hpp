@@ -65,6 +65,9 @@ inline Case with_file_limit(Case c, long kib)
 // the sanitizer build, whose shadow memory needs terabytes of it.
 bool can_limit_memory();
 
+// Whether the programs are built with the sanitizers.
+bool sanitized();
+
 // Names a case in test listings rather than dumping its bytes.
 inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 

@@ -191,6 +191,25 @@ TEST(Solver, OutOfMemoryKeepsTheEarlierOutput)
     EXPECT_TRUE(solved_once) << "no level was large enough";
 }
 
+// A row file past 2 GiB reads on every platform: the count 1100000000 and a
+// line end, then NUL bytes to 2200000011 bytes in all, a sparse file. All
+// its items are alike, so one block, and a line for each of 200009 rounds.
+TEST(Solver, ReadsARowFileOver2GiB)
+{
+    if (kit::sanitized())
+        GTEST_SKIP() << "reading 2 GiB under the sanitizers takes long, and shows nothing more";
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    kit::spill_file(dir / "dovak3.in", "1100000000\n");
+    fs::resize_file(dir / "dovak3.in", 2200000011);
+    kit::Result r = kit::run(DOVAK222, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string want = items(1, 200009, " \n"), got = kit::text_of(dir / "dovak.out");
+    EXPECT_TRUE(want == got) << kit::difference(want, got);
+    fs::remove_all(box);
+}
+
 // Random rows of many shapes, each checked against the model: rows of 0 and
 // 1, rows with a stray third character, and rows cut short, whose missing
 // items the model sees as the byte 0xFF.

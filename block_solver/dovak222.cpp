@@ -90,12 +90,20 @@ void open_in()
         die("cannot open dovak3.in", std::strerror(errno));
 }
 
+// Refills the buffer. The byte 0x1A ends the row file, as it ends a text
+// file for a Windows program: the read that meets it and every later one
+// give the end of input, on every platform.
 bool fill()
 {
     if (ieof)
         return false;
     ipos = 0;
     ilen = std::fread(ibuf, 1, sizeof ibuf, fin);
+    if (const void *z = std::memchr(ibuf, 0x1a, ilen)) {
+        ilen = static_cast<std::size_t>(static_cast<const unsigned char *>(z) - ibuf);
+        ieof = true;
+        return ilen != 0;
+    }
     if (ilen == 0) {
         if (std::ferror(fin))
             die("cannot read dovak3.in", std::strerror(errno));

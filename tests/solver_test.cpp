@@ -58,6 +58,18 @@ std::vector<Case> fails(const std::string &name, const std::vector<kit::Entry> &
     return both;
 }
 
+// A row of 40000 items in blocks of two, with 0x1A in place of item 35001,
+// past the first 64 KiB of the file: from there on every item is missing.
+Case ctrl_z_far_in()
+{
+    std::string values;
+    for (int i = 0; i < 40000; ++i)
+        values += (i / 2) % 2 ? '0' : '1';
+    std::string file = row(values);
+    file[file.find('\n') + 1 + 2 * 35000] = '\x1a';
+    return solves("byte 0x1A past the first 64 KiB", file, kit::model(values.substr(0, 35000) + std::string(5000, '\xff')));
+}
+
 // Eleven blocks of 1, 2, ..., 11 items of alternating kinds: line k of the
 // output holds the k-th item of blocks k to 11.
 Case staircase()
@@ -108,6 +120,10 @@ std::vector<Case> cases()
         solves("stray characters fold into kind 0", row("022100"), "1 2 4 5 \n3 \n6 \n"),
         solves("NUL bytes are values", std::string("3\n\0 \0 1 ", 9), "1 3 \n"),
         solves("byte 0xFF is like the end of input", "3\n1 \xff", "1 2 \n"),
+        // 0x1A ends a text file for a Windows program, and so the row.
+        solves("byte 0x1A ends the row", "3\n1 \x1a 0 ", "1 2 \n"),
+        solves("byte 0x1A ends the count", "3\x1a\n1 1 0 ", "1 2 3 \n" + nl(8)),
+        ctrl_z_far_in(),
         solves("bytes from 128 are not digits", "\xb3" "3\n1 1 0 ", "1 3 \n"),
         solves("2147483647 items, two of them present", "2147483647\n1 0 ", "1 2 3 \n"),
         // Within 64 MiB of address space: no item takes memory of its own.
@@ -142,6 +158,8 @@ std::vector<Case> cases()
     add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot (open|read) dovak3.in: .+"));
     add(fails("empty input", {kit::file("dovak3.in", "")}, "bad count in dovak3.in: no digit before the end of the file"));
     add(fails("no digit at all", {kit::file("dovak3.in", " -\n x \r\n")},
+              "bad count in dovak3.in: no digit before the end of the file"));
+    add(fails("byte 0x1A before the count", {kit::file("dovak3.in", " \x1a" "3\n1 1 0 ")},
               "bad count in dovak3.in: no digit before the end of the file"));
     add(fails("count 2147483648", {kit::file("dovak3.in", "2147483648\n1 ")},
               "bad count in dovak3.in: larger than 2147483647"));

@@ -2,13 +2,14 @@
 // every block in batches of rounds, and writes the taken item numbers to
 // dovak.out.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -37,24 +38,29 @@ struct run {
 // A live block. The live list only ever loses blocks, and a merge joins a
 // block to the one after it, so a live block's queue is the unspent runs from
 // slot at up to the slot of the next live block, in slot order: absorbing a
-// block hands over its runs without moving them. Slots stay below 2^31, which
-// leaves a bit of at for the kind.
+// block hands over its runs without moving them. The run at slot at is always
+// one of the block's own, which gives the block its kind.
 struct node {
-    std::int32_t num;        // items not yet accounted for by a batch
-    std::uint32_t at : 31;   // no run before this slot holds any of our items
-    std::uint32_t kind : 1;  // 1 for a run of the digit 1, else 0
+    std::int32_t num; // items not yet accounted for by a batch
+    std::uint32_t at; // no run before this slot holds any of our items
 };
 
-std::vector<run> runs;         // slot 0 is unused; blocks take slots 1 to all
-std::vector<node> a;           // the live list, in row order, kept without gaps
+std::unique_ptr<run[]> runs;   // slot 0 is unused; blocks take slots 1 to all
+std::size_t slots;             // slots runs has room for
+std::unique_ptr<node[]> a;     // the live list, in row order, kept without gaps
+std::size_t live;              // blocks in it
 bool fresh = true;             // before the first tidy pass, the runs are the blocks
 std::int32_t all;              // blocks made, and the highest slot
 std::int32_t cnt;              // drops when a block empties, not when one is absorbed
-std::int32_t m;                // rounds in this batch; tidy() takes them off num
+std::int32_t m = N;            // rounds in the next batch: the smallest num, at most N
+std::int32_t smallest;         // live blocks whose num is m, which the next batch empties
 std::FILE *fin, *fout;         // dovak3.in and dovak.out
 
-unsigned char ibuf[1 << 16], obuf[1 << 16];
-std::size_t ipos, ilen, olen;
+// dovak.out is written only once the row is read, so the two share a
+// buffer: fewer pages to touch on a short run.
+unsigned char ibuf[1 << 16], *const obuf = ibuf;
+std::size_t ipos, ilen;
+unsigned char *op = obuf;      // where the next byte of dovak.out goes
 bool ieof;
 
 // How a failure ends the program; the fuzzing driver, which runs input
@@ -155,15 +161,44 @@ std::int32_t rd()
     return v;
 }
 
-// Makes the next block from the items first to last, all of character c.
-void close(unsigned char c, std::int64_t first, std::int64_t last)
+// The items a run has left. end is widened first: as a bit-field it would
+// otherwise be promoted to int, and end + 1 overflow at the last item.
+std::int32_t left(const run &r) { return static_cast<std::int32_t>(std::uint32_t{r.end} + 1 - r.lo); }
+
+// Finds the next batch's m and smallest from the num of every live block, in
+// a pass of its own: plain loops, which the compiler can vectorise.
+template <class Num> void size_next(std::size_t count, Num num)
 {
-    if (all == INT32_MAX - 1)
+    std::int32_t least = N, many = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        least = std::min(least, num(i));
+    for (std::size_t i = 0; i < count; ++i)
+        many += num(i) == least;
+    m = least;
+    smallest = many;
+}
+
+// Moves the runs to twice the room, where the size of the row file could
+// not be known beforehand.
+void grow()
+{
+    std::size_t more = std::max<std::size_t>(2 * slots, 4096);
+    auto moved = std::make_unique_for_overwrite<run[]>(more);
+    std::copy_n(runs.get(), slots, moved.get());
+    runs = std::move(moved);
+    slots = more;
+}
+
+// Makes the next block from the items first to last, all of character c.
+// Slot 0 is already in place.
+void make_block(unsigned char c, std::int64_t first, std::int64_t last)
+{
+    if (all == INT32_MAX - 1) [[unlikely]]
         die("cannot hold dovak3.in", "too many blocks");
-    if (all == 0)
-        runs.push_back({1, 0, 0});
+    if (static_cast<std::size_t>(all) + 1 == slots) [[unlikely]]
+        grow();
     ++all;
-    runs.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), c == '1'});
+    runs[static_cast<std::size_t>(all)] = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), c == '1'};
 }
 
 // The separator and the value of the next item, where both are plain bytes
@@ -175,6 +210,39 @@ bool quick_item(unsigned char &c)
     c = ibuf[ipos + 1];
     ipos += 2;
     return true;
+}
+
+std::uint64_t swap8(std::uint64_t w)
+{
+    w = (w & 0x00ff00ff00ff00ff) << 8 | (w >> 8 & 0x00ff00ff00ff00ff);
+    w = (w & 0x0000ffff0000ffff) << 16 | (w >> 16 & 0x0000ffff0000ffff);
+    return w << 32 | w >> 32;
+}
+
+// Eight bytes as one word, the first byte lowest, whatever the machine's
+// byte order: the scanner and the number writer count bytes from the low end.
+std::uint64_t load8(const unsigned char *p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = swap8(w);
+    return w;
+}
+
+void store8(unsigned char *p, std::uint64_t w)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        w = swap8(w);
+    std::memcpy(p, &w, 8);
+}
+
+constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+
+// The high bit of each byte of w that is not zero, and no other bit.
+std::uint64_t nonzero_bytes(std::uint64_t w)
+{
+    return (((w & ~highs) + ~highs) | w) & highs;
 }
 
 // Where f stands, and a move to elsewhere in it, in 64 bits on every
@@ -211,7 +279,8 @@ void reserve(std::int64_t n)
     std::int64_t left = size - here + static_cast<std::int64_t>(ilen - ipos);
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
     try {
-        runs.reserve(most + 1);
+        runs = std::make_unique_for_overwrite<run[]>(most + 1);
+        slots = most + 1;
     } catch (const std::bad_alloc &) {
         // Far more than a row like this needs; grow instead.
     }
@@ -224,34 +293,72 @@ void build()
 {
     std::int64_t n = rd();
     reserve(n);
-    std::int64_t start = 1;
-    unsigned char c = byte(get()), prev = c;
-    for (std::int64_t i = 2; i <= n; ++i) {
-        if (!quick_item(c)) {
+    if (slots == 0)
+        grow();
+    runs[0] = {1, 0, 0};
+    std::int64_t start = 1, i = 2;
+    unsigned char c = byte(get());
+    while (i <= n) {
+        // Thirty-two items at a time while the 64 bytes from ipos are their
+        // separators and values, none of them a carriage return: byte 2k + 1
+        // is item i + k. Bit k of moved is set where item i + k differs from
+        // the one before; one loop over those bits per 32 items, rather than
+        // one per item or per word, costs fewer mispredicted branches.
+        while (n - i >= 31 && ilen - ipos >= 64) {
+            std::uint64_t w[8], cr = 0;
+            for (int j = 0; j < 8; ++j) {
+                w[j] = load8(ibuf + ipos + 8 * j);
+                cr |= ~nonzero_bytes(w[j] ^ ones * '\r');
+            }
+            if ((cr & highs) != 0)
+                break;
+            std::uint32_t moved = 0;
+            std::uint64_t before = c; // the item before word j
+            for (int j = 0; j < 8; ++j) {
+                std::uint64_t x = nonzero_bytes(w[j] ^ (w[j] << 16 | before << 8)) & 0x8000800080008000;
+                // The four flags, at bits 15, 31, 47 and 63, gathered to bits 45 to 48.
+                moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
+                before = w[j] >> 56;
+            }
+            for (; moved != 0; moved &= moved - 1) {
+                int k = std::countr_zero(moved);
+                make_block(c, start, i + k - 1);
+                start = i + k;
+                c = ibuf[ipos + 2 * k + 1];
+            }
+            ipos += 64;
+            i += 32;
+        }
+        if (i > n)
+            break;
+        unsigned char next;
+        if (!quick_item(next)) {
             if (at_end()) {
                 // Every later read is the end of input too: items i to n are alike.
-                c = byte(eof);
-                if (c != prev)
-                    close(prev, start, i - 1), start = i;
+                next = byte(eof);
+                if (next != c)
+                    make_block(c, start, i - 1), start = i, c = next;
                 break;
             }
             get();
-            c = byte(get());
+            next = byte(get());
         }
-        if (c != prev) {
-            close(prev, start, i - 1);
-            prev = c;
+        if (next != c) {
+            make_block(c, start, i - 1);
+            c = next;
             start = i;
         }
+        ++i;
     }
-    close(c, start, n);
+    make_block(c, start, n);
     cnt = all;
+    size_next(static_cast<std::size_t>(all), [r = runs.get()](std::size_t i) { return left(r[i + 1]); });
 }
 
 // Takes all the memory the batches will need, the live list, before
 // dovak.out is opened: running out of memory then leaves an earlier
 // dovak.out as it was.
-void reserve_live_list() { a.reserve(static_cast<std::size_t>(all)); }
+void reserve_live_list() { a = std::make_unique_for_overwrite<node[]>(static_cast<std::size_t>(all)); }
 
 // dovak.out is a text file of the platform's, whose line end is CR LF on
 // Windows. It is written in binary, line ends and all, so that what each
@@ -291,146 +398,168 @@ std::size_t write_some(std::FILE *f, const unsigned char *p, std::size_t n)
 #endif
 }
 
-// After a short write errno need not say why, so the rest is tried again
-// until a write makes no progress: that one sets errno to the true reason.
-void flush()
+// Writes out obuf up to end. After a short write errno need not say why, so
+// the rest is tried again until a write makes no progress: that one sets
+// errno to the true reason.
+unsigned char *flush(unsigned char *end)
 {
-    for (std::size_t at = 0; at < olen; std::clearerr(fout)) {
-        std::size_t wrote = write_some(fout, obuf + at, olen - at);
+    for (unsigned char *at = obuf; at < end; std::clearerr(fout)) {
+        std::size_t wrote = write_some(fout, at, static_cast<std::size_t>(end - at));
         if (wrote == 0)
             die("cannot write dovak.out", std::strerror(errno));
         at += wrote;
     }
-    olen = 0;
+    return obuf;
 }
 
-// Writes x as "%d " would: two digits at a time, from the right.
-void put(std::uint32_t x)
+// Room at p for one more number or line end: the writers below store whole
+// words, up to 16 bytes from where they start.
+unsigned char *room(unsigned char *p) { return p > obuf + sizeof ibuf - 16 ? flush(p) : p; }
+
+// The eight decimal digits of x, below 10^8, one to a byte, the most
+// significant lowest: two groups of four, then four pairs, then eight
+// digits, each step dividing every lane by a multiply and a shift that are
+// exact over the lane's range.
+std::uint64_t digits8(std::uint32_t x)
 {
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    if (olen > sizeof obuf - 12)
-        flush();
-    std::size_t len = x < 100000 ? (x < 100 ? (x < 10 ? 1 : 2) : x < 1000 ? 3 : x < 10000 ? 4 : 5)
-                                 : x < 10000000 ? (x < 1000000 ? 6 : 7)
-                                 : x < 100000000 ? 8 : x < 1000000000 ? 9 : 10;
-    unsigned char *p = obuf + olen + len;
+    std::uint64_t v = x / 10000 | std::uint64_t{x % 10000} << 32;
+    std::uint64_t high = (v * 10486) >> 20 & 0x0000007f0000007f;
+    v = high | (v - high * 100) << 16;
+    high = (v * 103) >> 10 & 0x000f000f000f000f;
+    return high | (v - high * 10) << 8;
+}
+
+// Writes x as "%d " would at p, and returns where it ends. Each store is a
+// whole word; what it writes past the number is overwritten by the space and
+// what follows.
+inline unsigned char *put(unsigned char *p, std::uint32_t x)
+{
+    if (x >= 100000000) {
+        std::uint32_t high = x / 100000000; // 1 to 21
+        if (high >= 10)
+            *p++ = static_cast<unsigned char>('0' + high / 10);
+        *p++ = static_cast<unsigned char>('0' + high % 10);
+        store8(p, digits8(x % 100000000) + ones * '0');
+        p += 8;
+    } else {
+        std::uint64_t d = digits8(x);
+        // The leading zeros, bytes from the low end; 0 keeps one digit.
+        int zeros = std::countr_zero(d | std::uint64_t{1} << 56) / 8;
+        store8(p, (d + ones * '0') >> 8 * zeros);
+        p += 8 - zeros;
+    }
     *p = ' ';
-    olen += len + 1;
-    for (; x >= 100; x /= 100)
-        p -= 2, std::memcpy(p, pairs + 2 * (x % 100), 2);
-    if (x >= 10)
-        std::memcpy(p - 2, pairs + 2 * x, 2);
-    else
-        p[-1] = static_cast<unsigned char>('0' + x);
+    return p + 1;
 }
 
-void endl()
+unsigned char *endl(unsigned char *p)
 {
-    if (olen > sizeof obuf - (sizeof eol - 1))
-        flush();
-    std::memcpy(obuf + olen, eol, sizeof eol - 1);
-    olen += sizeof eol - 1;
+    std::memcpy(p, eol, sizeof eol - 1);
+    return p + (sizeof eol - 1);
 }
 
 // Takes the front item of block b's queue.
-std::uint32_t take(node &b)
+std::uint32_t take(run *r, node &b)
 {
     std::uint32_t s = b.at;
-    while (runs[s].lo > runs[s].end)
+    while (r[s].lo > r[s].end)
         ++s;
     b.at = s;
-    return runs[s].lo++;
+    return r[s].lo++;
 }
 
-// The items a run has left. end is widened first: as a bit-field it would
-// otherwise be promoted to int, and end + 1 overflow at the last item.
-std::int32_t left(const run &r) { return static_cast<std::int32_t>(std::uint32_t{r.end} + 1 - r.lo); }
-
-// One batch: as many rounds as the smallest live block allows, at most N.
-// Until the first tidy pass every block is a fresh run of its own, and the
-// batch takes from the runs themselves.
-void out()
+// The tidy pass over count blocks in row order, next(i) giving block i as
+// the batch leaves it, and its kind: it drops the emptied blocks and merges
+// neighbours of equal kind pairwise, so a block that has just absorbed its
+// neighbour is not compared again in the pass. It closes up the live list in
+// place, writing a block back only once the next one is known not to join
+// it, and so never past the block being read.
+template <class Next> void tidy(std::size_t count, Next next)
 {
-    m = N;
-    std::int32_t emptied = 0; // the blocks as small as the smallest
-    auto see = [&emptied](std::int32_t num) {
-        if (num < m)
-            m = num, emptied = 0;
-        if (num == m)
-            ++emptied;
-    };
-    if (fresh) {
-        for (std::int32_t s = 1; s <= all; ++s)
-            see(left(runs[s]));
-    } else {
-        for (const node &b : a)
-            see(b.num);
+    node *list = a.get(), last{};
+    std::size_t w = 0;
+    std::uint32_t kind = 2; // of last; 2 before the first block kept
+    bool open = false;      // whether last may absorb the next
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t k;
+        node b = next(i, k);
+        if (b.num == 0)
+            continue;
+        if (open && kind == k) {
+            last.num += b.num;
+            open = false;
+            continue;
+        }
+        if (kind != 2)
+            list[w++] = last;
+        last = b;
+        kind = k;
+        open = true;
     }
-    cnt -= emptied;
+    if (kind != 2)
+        list[w++] = last;
+    live = w;
+}
+
+// One batch, m rounds, then the tidy pass, which runs with the last round:
+// each block is tidied as soon as its last item of the batch is taken. Until
+// the first tidy pass every block is a fresh run of its own, and the batch
+// takes from the runs themselves; that pass makes the live list.
+void batch()
+{
+    cnt -= smallest;
     // The line rule follows cnt as it stands now, for the whole batch.
     bool lines = cnt == 1;
-    if (!fresh && a.empty() && !lines) {
-        endl(); // rounds over an empty list write nothing
+    std::int32_t rounds = m;
+    unsigned char *p = op;
+    run *r = runs.get();
+    if (!fresh && live == 0 && !lines) {
+        op = endl(room(p)); // rounds over an empty list write nothing
         return;
     }
-    for (std::int32_t r = 0; r < m; ++r) {
-        if (fresh) {
-            for (std::int32_t s = 1; s <= all; ++s)
-                put(runs[s].lo++);
-        } else {
-            for (node &b : a)
-                put(take(b));
-        }
-        if (lines)
-            endl();
-    }
-    if (!lines)
-        endl();
-}
-
-// Drops the emptied blocks, then merges neighbours of equal kind pairwise: a
-// block that has just absorbed its neighbour is not compared again in the
-// pass. Both walks are done in one, closing up the live list as it goes; the
-// first pass makes the list from the runs.
-void tidy()
-{
-    std::size_t w = 0; // blocks kept so far
-    bool open = false; // whether the last kept block may absorb the next
-    auto keep = [&w, &open](node b) {
-        if (b.num == 0)
-            return;
-        if (open && a[w - 1].kind == b.kind) {
-            a[w - 1].num += b.num;
-            open = false;
-            return;
-        }
-        // Later passes work in place: w never passes the block being read.
-        if (w == a.size())
-            a.push_back(b);
-        else
-            a[w] = b;
-        ++w;
-        open = true;
-    };
     if (fresh) {
         fresh = false;
-        for (std::int32_t s = 1; s <= all; ++s)
-            keep({left(runs[s]), static_cast<std::uint32_t>(s), runs[s].kind});
-    } else {
-        for (node b : a) {
-            b.num -= m;
-            keep(b);
+        for (std::int32_t round = 1; round < rounds; ++round) {
+            for (std::int32_t s = 1; s <= all; ++s)
+                p = put(room(p), r[s].lo++);
+            if (lines)
+                p = endl(room(p));
         }
+        tidy(static_cast<std::size_t>(all), [&p, r, rounds](std::size_t i, std::uint32_t &k) {
+            run &s = r[i + 1];
+            if (rounds != 0)
+                p = put(room(p), s.lo++);
+            k = s.kind;
+            return node{left(s), static_cast<std::uint32_t>(i + 1)};
+        });
+    } else {
+        node *list = a.get();
+        for (std::int32_t round = 1; round < rounds; ++round) {
+            for (std::size_t i = 0; i < live; ++i)
+                p = put(room(p), take(r, list[i]));
+            if (lines)
+                p = endl(room(p));
+        }
+        tidy(live, [&p, r, list, rounds](std::size_t i, std::uint32_t &k) {
+            node b = list[i];
+            if (rounds != 0)
+                p = put(room(p), take(r, b));
+            b.num -= rounds;
+            k = r[b.at].kind;
+            return b;
+        });
     }
-    a.resize(w);
+    size_next(live, [list = a.get()](std::size_t i) { return list[i].num; });
+    if (rounds != 0 && lines)
+        p = endl(room(p));
+    if (!lines)
+        p = endl(room(p));
+    op = p;
 }
 
 void close_out()
 {
-    flush();
+    flush(op);
     if (std::fclose(fout) != 0)
         die("cannot write dovak.out", std::strerror(errno));
 }
@@ -451,8 +580,7 @@ int main()
         // The loop stops after the ninth batch, or after the batch that leaves
         // cnt at 1, even while blocks still hold items.
         for (int t = 1;; ++t) {
-            out();
-            tidy();
+            batch();
             if (t == 9 || cnt == 1)
                 break;
         }

@@ -12,11 +12,15 @@ int main()
     return each_input([](const unsigned char *data, std::size_t size) {
         write_input("dovak3.in", data, size);
         runs = {};
+        slots = 0;
         a = {};
+        live = 0;
         fresh = true;
-        all = cnt = m = 0;
+        all = cnt = smallest = 0;
+        m = N;
         fin = fout = nullptr;
-        ipos = ilen = olen = 0;
+        ipos = ilen = 0;
+        op = obuf;
         ieof = false;
         dovak222_main();
     });

@@ -30,11 +30,11 @@ TEST(SolverPut, WritesNumbersAsPrintfDoes)
     std::string want;
     char one[16];
     for (std::uint32_t x : xs) {
-        put(x);
+        op = put(room(op), x);
         std::snprintf(one, sizeof one, "%d ", static_cast<int>(x));
         want += one;
     }
-    flush();
+    flush(op);
     std::fclose(fout);
     std::string got = kit::slurp(file);
     EXPECT_TRUE(got == want) << kit::difference(want, got);

@@ -1,5 +1,6 @@
 // dovak222 on its real files: rows in dovak3.in, the whole of dovak.out.
 #include "harness.hpp"
+#include "row_reader.hpp"
 #include "solver_model.hpp"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,48 @@ TEST(Solver, MatchesModelOnRandomRows)
         }
         SCOPED_TRACE("row file " + file);
         kit::check(DOVAK222, solves("random row", file, kit::model(seen)));
+        if (HasFailure())
+            return;
+    }
+}
+
+// Row files laid out to reach the edges of the reader's fast path, each
+// checked against the model on the row as a reader written apart from the
+// program sees it: rows of a few items to over 64 KiB, so that they cross the
+// read buffer; carriage returns as separators, as values and on either side
+// of the buffer's edge; line ends of either kind after the count; counts
+// that run past the end of the file or stop short of it; stray characters,
+// 0x1A and 0xFF among the values.
+TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
+{
+    std::mt19937 pick(20261223);
+    const std::string odd = "2\r\n\x1a\xff";
+    for (int round = 0; round < 120; ++round) {
+        std::size_t n = round % 4 == 0 ? 33000 + pick() % 4000 : 1 + pick() % (round % 2 ? 100 : 3000);
+        unsigned flip = 1 + pick() % 6, oddness = round % 3 == 0 ? 0 : 50 + pick() % 2000;
+        std::string body;
+        char k = '0' + static_cast<char>(pick() % 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (pick() % flip == 0)
+                k = k == '1' ? '0' : '1';
+            char v = k;
+            std::string sep = " ";
+            if (oddness != 0 && pick() % oddness == 0)
+                v = odd[pick() % odd.size()];
+            if (oddness != 0 && pick() % oddness == 0)
+                sep = pick() % 2 ? "\r\n" : "\r";
+            body += std::string(1, v) + sep;
+        }
+        std::string head = std::to_string(n + (round % 5 == 4 ? pick() % 50 : 0)) + (round % 2 ? "\r\n" : "\n");
+        std::string file = head + body;
+        if (round % 7 == 6)
+            file.resize(file.size() - pick() % std::min<std::size_t>(file.size() - head.size(), 200));
+        if (round % 4 == 0) // a carriage return at the last byte of the first read, or just past it
+            file[65535 + pick() % 2] = '\r';
+        std::string values;
+        ASSERT_TRUE(kit::row_of(reinterpret_cast<const unsigned char *>(file.data()), file.size(), values, 100000));
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(file.size()) + " bytes");
+        kit::check(DOVAK222, solves("odd layout", file, kit::model(values)));
         if (HasFailure())
             return;
     }

@@ -2,6 +2,7 @@
 // every block in batches of rounds, and writes the taken item numbers to
 // dovak.out.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -60,7 +61,6 @@ std::FILE *fin, *fout;         // dovak3.in and dovak.out
 // buffer: fewer pages to touch on a short run.
 unsigned char ibuf[1 << 16], *const obuf = ibuf;
 std::size_t ipos, ilen;
-unsigned char *op = obuf;      // where the next byte of dovak.out goes
 bool ieof;
 
 // How a failure ends the program; the fuzzing driver, which runs input
@@ -212,29 +212,26 @@ bool quick_item(unsigned char &c)
     return true;
 }
 
-std::uint64_t swap8(std::uint64_t w)
-{
-    w = (w & 0x00ff00ff00ff00ff) << 8 | (w >> 8 & 0x00ff00ff00ff00ff);
-    w = (w & 0x0000ffff0000ffff) << 16 | (w >> 16 & 0x0000ffff0000ffff);
-    return w << 32 | w >> 32;
-}
-
 // Eight bytes as one word, the first byte lowest, whatever the machine's
 // byte order: the scanner and the number writer count bytes from the low end.
 std::uint64_t load8(const unsigned char *p)
 {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        w = swap8(w);
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&w, p, 8);
+    else
+        for (int k = 7; k >= 0; --k)
+            w = w << 8 | p[k];
     return w;
 }
 
 void store8(unsigned char *p, std::uint64_t w)
 {
-    if constexpr (std::endian::native == std::endian::big)
-        w = swap8(w);
-    std::memcpy(p, &w, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &w, 8);
+    else
+        for (int k = 0; k < 8; ++k)
+            p[k] = static_cast<unsigned char>(w >> 8 * k);
 }
 
 constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
@@ -429,34 +426,93 @@ std::uint64_t digits8(std::uint32_t x)
     return high | (v - high * 10) << 8;
 }
 
-// Writes x as "%d " would at p, and returns where it ends. Each store is a
-// whole word; what it writes past the number is overwritten by the space and
-// what follows.
-inline unsigned char *put(unsigned char *p, std::uint32_t x)
+// The bytes of w in the other order.
+std::uint64_t swap8(std::uint64_t w)
 {
-    if (x >= 100000000) {
-        std::uint32_t high = x / 100000000; // 1 to 21
-        if (high >= 10)
-            *p++ = static_cast<unsigned char>('0' + high / 10);
-        *p++ = static_cast<unsigned char>('0' + high % 10);
-        store8(p, digits8(x % 100000000) + ones * '0');
-        p += 8;
-    } else {
-        std::uint64_t d = digits8(x);
-        // The leading zeros, bytes from the low end; 0 keeps one digit.
-        int zeros = std::countr_zero(d | std::uint64_t{1} << 56) / 8;
-        store8(p, (d + ones * '0') >> 8 * zeros);
-        p += 8 - zeros;
-    }
-    *p = ' ';
-    return p + 1;
+    w = (w & 0x00ff00ff00ff00ff) << 8 | (w >> 8 & 0x00ff00ff00ff00ff);
+    w = (w & 0x0000ffff0000ffff) << 16 | (w >> 16 & 0x0000ffff0000ffff);
+    return w << 32 | w >> 32;
 }
 
-unsigned char *endl(unsigned char *p)
-{
-    std::memcpy(p, eol, sizeof eol - 1);
-    return p + (sizeof eol - 1);
-}
+// The digits of each number below 100, last digit lowest, one to a byte.
+constexpr auto small_steps = [] {
+    std::array<std::uint16_t, 100> t{};
+    for (unsigned k = 0; k < 100; ++k)
+        t[k] = static_cast<std::uint16_t>(k % 10 | (k / 10) << 8);
+    return t;
+}();
+
+constexpr std::uint64_t carry_bias = ones * 0xf6;
+
+// The writer of dovak.out's numbers and line ends, into obuf. The numbers of
+// a round mostly come a little above the one before, so the writer keeps
+// the last one's eight low digits as an odometer, last digit lowest and each
+// byte the digit plus 0xF6: adding the step to the next number then carries
+// from byte to byte as plain addition does, and only the bytes that carried
+// need their bias back. Other numbers are made from scratch.
+//
+// Copied into a local for a batch, so that the compiler keeps it in
+// registers: no byte written through p can alias it there.
+struct writer {
+    unsigned char *p = obuf;        // where the next byte goes
+    std::uint32_t last = 0;         // the number written last
+    std::uint64_t odo = carry_bias; // its low eight digits, as above
+    std::uint32_t len = 1;          // its digit count
+    std::uint32_t longer = 10;      // the least number with more digits
+
+    // Writes x as "%d " would. Each store is a whole word; what it writes
+    // past the number is overwritten by the space and what follows.
+    void put(std::uint32_t x)
+    {
+        p = room(p);
+        std::uint32_t step = x - last;
+        last = x;
+        if (step < 100 && x < 100000000) [[likely]] {
+            odo += small_steps[step];
+            odo += ((~odo & highs) >> 7) * 0xf6; // the bytes that carried hold the bare digit
+            while (x >= longer) [[unlikely]] // a step of up to 99 may pass two powers of 10
+                ++len, longer *= 10;
+        } else {
+            from_scratch(x);
+            if (x >= 100000000)
+                return;
+        }
+        store8(p, (swap8(odo - carry_bias) + ones * '0') >> 8 * (8 - len));
+        p += len;
+        *p++ = ' ';
+    }
+
+    void from_scratch(std::uint32_t x)
+    {
+        std::uint64_t d = digits8(x % 100000000);
+        odo = swap8(d) + carry_bias;
+        if (x >= 100000000) {
+            // Ten digits at most: the two highest first, then all eight others.
+            std::uint32_t high = x / 100000000;
+            if (high >= 10)
+                *p++ = static_cast<unsigned char>('0' + high / 10);
+            *p++ = static_cast<unsigned char>('0' + high % 10);
+            store8(p, d + ones * '0');
+            p += 8;
+            *p++ = ' ';
+            return; // the next number starts afresh too: it cannot be a small step above x and below 10^8
+        }
+        // The leading zeros, bytes from the low end; 0 keeps one digit.
+        len = 8 - static_cast<std::uint32_t>(std::countr_zero(d | std::uint64_t{1} << 56)) / 8;
+        longer = 10;
+        for (std::uint32_t k = 1; k < len; ++k)
+            longer *= 10;
+    }
+
+    void endl()
+    {
+        p = room(p);
+        std::memcpy(p, eol, sizeof eol - 1);
+        p += sizeof eol - 1;
+    }
+};
+
+writer out; // where dovak.out stands between batches
 
 // Takes the front item of block b's queue.
 std::uint32_t take(run *r, node &b)
@@ -511,24 +567,24 @@ void batch()
     // The line rule follows cnt as it stands now, for the whole batch.
     bool lines = cnt == 1;
     std::int32_t rounds = m;
-    unsigned char *p = op;
+    writer w = out;
     run *r = runs.get();
     if (!fresh && live == 0 && !lines) {
-        op = endl(room(p)); // rounds over an empty list write nothing
+        out.endl(); // rounds over an empty list write nothing
         return;
     }
     if (fresh) {
         fresh = false;
         for (std::int32_t round = 1; round < rounds; ++round) {
             for (std::int32_t s = 1; s <= all; ++s)
-                p = put(room(p), r[s].lo++);
+                w.put(r[s].lo++);
             if (lines)
-                p = endl(room(p));
+                w.endl();
         }
-        tidy(static_cast<std::size_t>(all), [&p, r, rounds](std::size_t i, std::uint32_t &k) {
+        tidy(static_cast<std::size_t>(all), [&w, r, rounds](std::size_t i, std::uint32_t &k) {
             run &s = r[i + 1];
             if (rounds != 0)
-                p = put(room(p), s.lo++);
+                w.put(s.lo++);
             k = s.kind;
             return node{left(s), static_cast<std::uint32_t>(i + 1)};
         });
@@ -536,14 +592,14 @@ void batch()
         node *list = a.get();
         for (std::int32_t round = 1; round < rounds; ++round) {
             for (std::size_t i = 0; i < live; ++i)
-                p = put(room(p), take(r, list[i]));
+                w.put(take(r, list[i]));
             if (lines)
-                p = endl(room(p));
+                w.endl();
         }
-        tidy(live, [&p, r, list, rounds](std::size_t i, std::uint32_t &k) {
+        tidy(live, [&w, r, list, rounds](std::size_t i, std::uint32_t &k) {
             node b = list[i];
             if (rounds != 0)
-                p = put(room(p), take(r, b));
+                w.put(take(r, b));
             b.num -= rounds;
             k = r[b.at].kind;
             return b;
@@ -551,15 +607,15 @@ void batch()
     }
     size_next(live, [list = a.get()](std::size_t i) { return list[i].num; });
     if (rounds != 0 && lines)
-        p = endl(room(p));
+        w.endl();
     if (!lines)
-        p = endl(room(p));
-    op = p;
+        w.endl();
+    out = w;
 }
 
 void close_out()
 {
-    flush(op);
+    flush(out.p);
     if (std::fclose(fout) != 0)
         die("cannot write dovak.out", std::strerror(errno));
 }

@@ -30,7 +30,7 @@ int main()
         m = N;
         fin = fout = nullptr;
         ipos = ilen = 0;
-        op = obuf;
+        out = {};
         ieof = false;
         dovak222_main();
         std::FILE *f = std::fopen("dovak.out", "rb");

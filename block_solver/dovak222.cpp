@@ -529,11 +529,13 @@ std::uint32_t take(run *r, node &b)
 // neighbours of equal kind pairwise, so a block that has just absorbed its
 // neighbour is not compared again in the pass. It closes up the live list in
 // place, writing a block back only once the next one is known not to join
-// it, and so never past the block being read.
+// it, and so never past the block being read. It also finds the next
+// batch's m and smallest.
 template <class Next> void tidy(std::size_t count, Next next)
 {
     node *list = a.get(), last{};
     std::size_t w = 0;
+    std::int32_t least = N; // the smallest num written back
     std::uint32_t kind = 2; // of last; 2 before the first block kept
     bool open = false;      // whether last may absorb the next
     for (std::size_t i = 0; i < count; ++i) {
@@ -547,14 +549,18 @@ template <class Next> void tidy(std::size_t count, Next next)
             continue;
         }
         if (kind != 2)
-            list[w++] = last;
+            list[w++] = last, least = std::min(least, last.num);
         last = b;
         kind = k;
         open = true;
     }
     if (kind != 2)
-        list[w++] = last;
+        list[w++] = last, least = std::min(least, last.num);
     live = w;
+    m = least;
+    smallest = 0;
+    for (std::size_t i = 0; i < w; ++i)
+        smallest += list[i].num == least;
 }
 
 // One batch, m rounds, then the tidy pass, which runs with the last round:
@@ -605,7 +611,6 @@ void batch()
             return b;
         });
     }
-    size_next(live, [list = a.get()](std::size_t i) { return list[i].num; });
     if (rounds != 0 && lines)
         w.endl();
     if (!lines)

@@ -300,8 +300,10 @@ void build()
         // separators and values, none of them a carriage return: byte 2k + 1
         // is item i + k. Bit k of moved is set where item i + k differs from
         // the one before; one loop over those bits per 32 items, rather than
-        // one per item or per word, costs fewer mispredicted branches.
-        while (n - i >= 31 && ilen - ipos >= 64) {
+        // one per item or per word, costs fewer mispredicted branches. The
+        // blocks are made here directly while there is room for 32 more and
+        // they are far from too many, which make_block would otherwise check.
+        while (n - i >= 31 && ilen - ipos >= 64 && static_cast<std::size_t>(all) + 33 < slots && all < INT32_MAX - 64) {
             std::uint64_t w[8], cr = 0;
             for (int j = 0; j < 8; ++j) {
                 w[j] = load8(ibuf + ipos + 8 * j);
@@ -317,12 +319,14 @@ void build()
                 moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
                 before = w[j] >> 56;
             }
+            run *r = runs.get() + all;
             for (; moved != 0; moved &= moved - 1) {
                 int k = std::countr_zero(moved);
-                make_block(c, start, i + k - 1);
+                *++r = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i + k - 1), c == '1'};
                 start = i + k;
                 c = ibuf[ipos + 2 * k + 1];
             }
+            all = static_cast<std::int32_t>(r - runs.get());
             ipos += 64;
             i += 32;
         }
@@ -426,12 +430,17 @@ std::uint64_t digits8(std::uint32_t x)
     return high | (v - high * 10) << 8;
 }
 
-// The bytes of w in the other order.
+// The bytes of w in the other order: one instruction where the compiler
+// has a name for it.
 std::uint64_t swap8(std::uint64_t w)
 {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_bswap64(w);
+#else
     w = (w & 0x00ff00ff00ff00ff) << 8 | (w >> 8 & 0x00ff00ff00ff00ff);
     w = (w & 0x0000ffff0000ffff) << 16 | (w >> 16 & 0x0000ffff0000ffff);
     return w << 32 | w >> 32;
+#endif
 }
 
 // The digits of each number below 100, last digit lowest, one to a byte.

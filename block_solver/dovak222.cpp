@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -178,12 +181,30 @@ template <class Num> void size_next(std::size_t count, Num num)
     smallest = many;
 }
 
+// A table of n T, for the runs or the live list. Linux is asked to back a
+// large one with 2 MiB pages where it can: millions of runs would otherwise
+// cost a page fault for every 4 KiB, a good part of a long row's time. Only
+// the pages touched count, either way.
+template <class T> std::unique_ptr<T[]> table(std::size_t n)
+{
+    auto t = std::make_unique_for_overwrite<T[]>(n);
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    if (n * sizeof(T) >= 4 * huge) {
+        auto from = (reinterpret_cast<std::uintptr_t>(t.get()) + huge - 1) & ~(huge - 1);
+        auto to = (reinterpret_cast<std::uintptr_t>(t.get() + n)) & ~(huge - 1);
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // a hint: no matter if refused
+    }
+#endif
+    return t;
+}
+
 // Moves the runs to twice the room, where the size of the row file could
 // not be known beforehand.
 void grow()
 {
     std::size_t more = std::max<std::size_t>(2 * slots, 4096);
-    auto moved = std::make_unique_for_overwrite<run[]>(more);
+    auto moved = table<run>(more);
     std::copy_n(runs.get(), slots, moved.get());
     runs = std::move(moved);
     slots = more;
@@ -276,7 +297,7 @@ void reserve(std::int64_t n)
     std::int64_t left = size - here + static_cast<std::int64_t>(ilen - ipos);
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
     try {
-        runs = std::make_unique_for_overwrite<run[]>(most + 1);
+        runs = table<run>(most + 1);
         slots = most + 1;
     } catch (const std::bad_alloc &) {
         // Far more than a row like this needs; grow instead.
@@ -359,7 +380,7 @@ void build()
 // Takes all the memory the batches will need, the live list, before
 // dovak.out is opened: running out of memory then leaves an earlier
 // dovak.out as it was.
-void reserve_live_list() { a = std::make_unique_for_overwrite<node[]>(static_cast<std::size_t>(all)); }
+void reserve_live_list() { a = table<node>(static_cast<std::size_t>(all)); }
 
 // dovak.out is a text file of the platform's, whose line end is CR LF on
 // Windows. It is written in binary, line ends and all, so that what each

@@ -499,7 +499,10 @@ struct writer {
         last = x;
         if (step < 100 && x < 100000000) [[likely]] {
             odo += small_steps[step];
-            odo += ((~odo & highs) >> 7) * 0xf6; // the bytes that carried hold the bare digit
+            // The bytes that carried hold the bare digit, high bit clear: 0xF6
+            // goes back on each, as 0x100 - 8 - 2, which crosses no byte.
+            std::uint64_t carried = ~odo & highs;
+            odo += (carried << 1) - (carried >> 4) - (carried >> 6);
             while (x >= longer) [[unlikely]] // a step of up to 99 may pass two powers of 10
                 ++len, longer *= 10;
         } else {

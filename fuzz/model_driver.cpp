@@ -8,6 +8,7 @@
 #define main dovak222_main
 #include "dovak222.cpp"
 #undef main
+#include "solver_state.hpp"
 
 #include "row_reader.hpp"
 #include "solver_model.hpp"
@@ -21,23 +22,13 @@ int main()
         if (!kit::row_of(data, size, values, 100000))
             return;
         write_input("dovak3.in", data, size);
-        runs = {};
-        slots = 0;
-        a = {};
-        live = 0;
-        fresh = true;
-        all = cnt = smallest = 0;
-        m = N;
-        fin = fout = nullptr;
-        ipos = ilen = 0;
-        out = {};
-        ieof = false;
+        start_afresh();
         dovak222_main();
         std::FILE *f = std::fopen("dovak.out", "rb");
-        std::string out;
+        std::string text;
         for (int ch; f != nullptr && (ch = std::getc(f)) != EOF;)
-            out += static_cast<char>(ch);
-        if (f == nullptr || out != kit::model(values))
+            text += static_cast<char>(ch);
+        if (f == nullptr || text != kit::model(values))
             std::abort();
         std::fclose(f);
     });

@@ -6,22 +6,13 @@
 #define main dovak222_main
 #include "dovak222.cpp"
 #undef main
+#include "solver_state.hpp"
 
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
         write_input("dovak3.in", data, size);
-        runs = {};
-        slots = 0;
-        a = {};
-        live = 0;
-        fresh = true;
-        all = cnt = smallest = 0;
-        m = N;
-        fin = fout = nullptr;
-        ipos = ilen = 0;
-        out = {};
-        ieof = false;
+        start_afresh();
         dovak222_main();
     });
 }

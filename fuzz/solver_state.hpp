@@ -1,0 +1,19 @@
+// Sets dovak222's state block back to how a new process starts it, for the
+// drivers that run the whole program input after input in one process.
+// Included after dovak222.cpp.
+#pragma once
+
+inline void start_afresh()
+{
+    runs = {};
+    slots = 0;
+    a = {};
+    live = 0;
+    fresh = true;
+    all = cnt = smallest = 0;
+    m = N;
+    fin = fout = nullptr;
+    ipos = ilen = 0;
+    ieof = false;
+    out = {};
+}

@@ -168,15 +168,16 @@ std::int32_t rd()
 // otherwise be promoted to int, and end + 1 overflow at the last item.
 std::int32_t left(const run &r) { return static_cast<std::int32_t>(std::uint32_t{r.end} + 1 - r.lo); }
 
-// Finds the next batch's m and smallest from the num of every live block, in
-// a pass of its own: plain loops, which the compiler can vectorise.
-template <class Num> void size_next(std::size_t count, Num num)
+// Finds the first batch's m and smallest from the runs, which are the blocks
+// until then: plain loops, which the compiler can vectorise. Later batches
+// have theirs from the tidy pass.
+void size_first_batch()
 {
     std::int32_t least = N, many = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        least = std::min(least, num(i));
-    for (std::size_t i = 0; i < count; ++i)
-        many += num(i) == least;
+    for (std::int32_t s = 1; s <= all; ++s)
+        least = std::min(least, left(runs[static_cast<std::size_t>(s)]));
+    for (std::int32_t s = 1; s <= all; ++s)
+        many += left(runs[static_cast<std::size_t>(s)]) == least;
     m = least;
     smallest = many;
 }
@@ -374,7 +375,7 @@ void build()
     }
     make_block(c, start, n);
     cnt = all;
-    size_next(static_cast<std::size_t>(all), [r = runs.get()](std::size_t i) { return left(r[i + 1]); });
+    size_first_batch();
 }
 
 // Takes all the memory the batches will need, the live list, before

@@ -607,12 +607,12 @@ void batch()
     // The line rule follows cnt as it stands now, for the whole batch.
     bool lines = cnt == 1;
     std::int32_t rounds = m;
-    writer w = out;
-    run *r = runs.get();
     if (!fresh && live == 0 && !lines) {
         out.endl(); // rounds over an empty list write nothing
         return;
     }
+    writer w = out;
+    run *r = runs.get();
     if (fresh) {
         fresh = false;
         for (std::int32_t round = 1; round < rounds; ++round) {

@@ -287,11 +287,11 @@ struct progress {
         if (spent < 0.5 || spent + left < 2 || now - shown < std::chrono::milliseconds(250))
             return;
         shown = now;
+        const char *unit = left < 120 ? "s" : left < 7200 ? "min" : "h";
+        const double in_units = left < 120 ? left : left < 7200 ? left / 60 : left / 3600;
         char line[80];
-        const double l = left;
-        int len = l < 120    ? std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f s left", 100 * done / all, l)
-                  : l < 7200 ? std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f min left", 100 * done / all, l / 60)
-                             : std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f h left", 100 * done / all, l / 3600);
+        int len = std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f %s left", 100 * done / all,
+                                in_units, unit);
         std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line);
         width = std::max(width, static_cast<std::size_t>(len));
     }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <io.h>
@@ -51,7 +53,7 @@ struct node {
 
 std::unique_ptr<run[]> runs;   // slot 0 is unused; blocks take slots 1 to all
 std::size_t slots;             // slots runs has room for
-std::unique_ptr<node[]> a;     // the live list, in row order, kept without gaps
+std::unique_ptr<node[]> a;     // the live list from slot 1, in row order, kept without gaps
 std::size_t live;              // blocks in it
 bool fresh = true;             // before the first tidy pass, the runs are the blocks
 std::int32_t all;              // blocks made, and the highest slot
@@ -64,6 +66,9 @@ std::FILE *fin, *fout;         // dovak3.in and dovak.out
 // buffer: fewer pages to touch on a short run.
 unsigned char ibuf[1 << 16], *const obuf = ibuf;
 std::size_t ipos, ilen;
+std::int64_t taken; // bytes read from dovak3.in so far
+std::size_t touched; // the most of ibuf one read has filled
+unsigned char *olimit = obuf + sizeof ibuf - 16;
 bool ieof;
 
 // How a failure ends the program; the fuzzing driver, which runs input
@@ -108,6 +113,8 @@ bool fill()
         return false;
     ipos = 0;
     ilen = std::fread(ibuf, 1, sizeof ibuf, fin);
+    taken += static_cast<std::int64_t>(ilen);
+    touched = std::max(touched, ilen);
     if (const void *z = std::memchr(ibuf, 0x1a, ilen)) {
         ilen = static_cast<std::size_t>(static_cast<const unsigned char *>(z) - ibuf);
         ieof = true;
@@ -264,24 +271,20 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
     return (((w & ~highs) + ~highs) | w) & highs;
 }
 
-// Where f stands, and a move to elsewhere in it, in 64 bits on every
-// platform: a row file may pass 2 GiB, and long is 32 bits on Windows.
-std::int64_t tell(std::FILE *f)
+// The size of f in 64 bits on every platform, as a row file may pass 2 GiB
+// and long is 32 bits on Windows; -1 where f is not a plain file.
+std::int64_t file_size(std::FILE *f)
 {
 #ifdef _WIN32
-    return _ftelli64(f);
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return -1;
 #else
-    return ftello(f);
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
 #endif
-}
-
-int seek(std::FILE *f, std::int64_t at, int whence)
-{
-#ifdef _WIN32
-    return _fseeki64(f, at, whence);
-#else
-    return fseeko(f, static_cast<off_t>(at), whence);
-#endif
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 // Makes room for as many blocks as the row can have, so the runs never move
@@ -289,13 +292,10 @@ int seek(std::FILE *f, std::int64_t at, int whence)
 // past the end of the file. Room that is never used is never touched.
 void reserve(std::int64_t n)
 {
-    std::int64_t here = tell(fin);
-    if (here < 0 || seek(fin, 0, SEEK_END) != 0)
+    std::int64_t size = file_size(fin);
+    if (size < 0)
         return; // not a plain file: let the runs grow as they must
-    std::int64_t size = tell(fin);
-    if (size < 0 || seek(fin, here, SEEK_SET) != 0)
-        die("cannot read dovak3.in", std::strerror(errno));
-    std::int64_t left = size - here + static_cast<std::int64_t>(ilen - ipos);
+    std::int64_t left = static_cast<std::int64_t>(ilen - ipos) + (ieof ? 0 : std::max<std::int64_t>(size - taken, 0));
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
     try {
         runs = table<run>(most + 1);
@@ -380,8 +380,13 @@ void build()
 
 // Takes all the memory the batches will need, the live list, before
 // dovak.out is opened: running out of memory then leaves an earlier
-// dovak.out as it was.
-void reserve_live_list() { a = table<node>(static_cast<std::size_t>(all)); }
+// dovak.out as it was. Slot 0 is a stand-in before the first block, which
+// the tidy pass needs.
+void reserve_live_list()
+{
+    a = table<node>(static_cast<std::size_t>(all) + 1);
+    a[0] = {0, 0};
+}
 
 // dovak.out is a text file of the platform's, whose line end is CR LF on
 // Windows. It is written in binary, line ends and all, so that what each
@@ -400,6 +405,15 @@ void open_out()
     if (fout == nullptr)
         die("cannot open dovak.out", std::strerror(errno));
     std::setvbuf(fout, nullptr, _IONBF, 0);
+    // A row file that filled half the buffer or more, but not all of it, has
+    // touched only those pages, and each page touched afresh costs a page
+    // fault: dovak.out is then written from the pages the row touched, to the
+    // end of the one that holds its last byte, at the cost of fewer bytes a
+    // write. A smaller row would cost too many more writes.
+    if (touched >= sizeof ibuf / 2) {
+        auto end = (reinterpret_cast<std::uintptr_t>(ibuf + touched) + 4095) & ~std::uintptr_t{4095};
+        olimit = obuf + std::min<std::uintptr_t>(sizeof ibuf, end - reinterpret_cast<std::uintptr_t>(ibuf)) - 16;
+    }
 }
 
 // Writes what it can of n bytes at p to f, an unbuffered binary stream; 0
@@ -437,7 +451,7 @@ unsigned char *flush(unsigned char *end)
 
 // Room at p for one more number or line end: the writers below store whole
 // words, up to 16 bytes from where they start.
-unsigned char *room(unsigned char *p) { return p > obuf + sizeof ibuf - 16 ? flush(p) : p; }
+unsigned char *room(unsigned char *p) { return p > olimit ? flush(p) : p; }
 
 // The eight decimal digits of x, below 10^8, one to a byte, the most
 // significant lowest: two groups of four, then four pairs, then eight
@@ -475,6 +489,29 @@ constexpr auto small_steps = [] {
 
 constexpr std::uint64_t carry_bias = ones * 0xf6;
 
+// The powers of 10 from 10^1 to 10^9: tens[k - 1] is the least number of
+// more than k digits.
+constexpr auto tens = [] {
+    std::array<std::uint32_t, 9> t{};
+    std::uint32_t v = 1;
+    for (auto &x : t)
+        x = v *= 10;
+    return t;
+}();
+
+// Writes x as "%d " would, for x of nine or ten digits: the two highest
+// digits, then the eight others.
+[[gnu::noinline]] unsigned char *put_long(unsigned char *p, std::uint32_t x)
+{
+    std::uint32_t high = x / 100000000;
+    if (high >= 10)
+        *p++ = static_cast<unsigned char>('0' + high / 10);
+    *p++ = static_cast<unsigned char>('0' + high % 10);
+    store8(p, digits8(x % 100000000) + ones * '0');
+    p[8] = ' ';
+    return p + 9;
+}
+
 // The writer of dovak.out's numbers and line ends, into obuf. The numbers of
 // a round mostly come a little above the one before, so the writer keeps
 // the last one's eight low digits as an odometer, last digit lowest and each
@@ -482,13 +519,14 @@ constexpr std::uint64_t carry_bias = ones * 0xf6;
 // from byte to byte as plain addition does, and only the bytes that carried
 // need their bias back. Other numbers are made from scratch.
 //
-// Copied into a local for a batch, so that the compiler keeps it in
-// registers: no byte written through p can alias it there.
+// Copied into a local for a batch, where nothing but inlined code touches
+// it, so that the compiler keeps it in registers: no byte written through p
+// can alias it there.
 struct writer {
     unsigned char *p = obuf;        // where the next byte goes
     std::uint32_t last = 0;         // the number written last
     std::uint64_t odo = carry_bias; // its low eight digits, as above
-    std::uint32_t len = 1;          // its digit count
+    std::uint32_t len = 1;          // its digit count, at most 8 here
     std::uint32_t longer = 10;      // the least number with more digits
 
     // Writes x as "%d " would. Each store is a whole word; what it writes
@@ -498,44 +536,37 @@ struct writer {
         p = room(p);
         std::uint32_t step = x - last;
         last = x;
-        if (step < 100 && x < 100000000) [[likely]] {
+        if (step < 100) [[likely]] {
             odo += small_steps[step];
             // The bytes that carried hold the bare digit, high bit clear: 0xF6
-            // goes back on each, as 0x100 - 8 - 2, which crosses no byte.
-            std::uint64_t carried = ~odo & highs;
-            odo += (carried << 1) - (carried >> 4) - (carried >> 6);
-            while (x >= longer) [[unlikely]] // a step of up to 99 may pass two powers of 10
-                ++len, longer *= 10;
+            // goes back on each, which crosses no byte.
+            odo += ((~odo & highs) >> 7) * 0xf6;
+            if (x >= longer) [[unlikely]] {
+                // Past eight digits the odometer is no use, and stays so
+                // until a large step down: a small step up from a number of
+                // nine digits or more lands here again.
+                if (x >= 100000000) {
+                    p = put_long(p, x);
+                    return;
+                }
+                while (x >= longer) // a step of up to 99 may pass two powers of 10
+                    longer = tens[len++];
+            }
+        } else if (x >= 100000000) {
+            p = put_long(p, x);
+            return;
         } else {
-            from_scratch(x);
-            if (x >= 100000000)
-                return;
+            // Made afresh; the leading zeros are bytes from the low end, and
+            // 0 keeps one digit.
+            std::uint64_t d = digits8(x);
+            odo = swap8(d) + carry_bias;
+            len = 8 - static_cast<std::uint32_t>(std::countr_zero(d | std::uint64_t{1} << 56)) / 8;
+            longer = tens[len - 1];
         }
-        store8(p, (swap8(odo - carry_bias) + ones * '0') >> 8 * (8 - len));
-        p += len;
-        *p++ = ' ';
-    }
-
-    void from_scratch(std::uint32_t x)
-    {
-        std::uint64_t d = digits8(x % 100000000);
-        odo = swap8(d) + carry_bias;
-        if (x >= 100000000) {
-            // Ten digits at most: the two highest first, then all eight others.
-            std::uint32_t high = x / 100000000;
-            if (high >= 10)
-                *p++ = static_cast<unsigned char>('0' + high / 10);
-            *p++ = static_cast<unsigned char>('0' + high % 10);
-            store8(p, d + ones * '0');
-            p += 8;
-            *p++ = ' ';
-            return; // the next number starts afresh too: it cannot be a small step above x and below 10^8
-        }
-        // The leading zeros, bytes from the low end; 0 keeps one digit.
-        len = 8 - static_cast<std::uint32_t>(std::countr_zero(d | std::uint64_t{1} << 56)) / 8;
-        longer = 10;
-        for (std::uint32_t k = 1; k < len; ++k)
-            longer *= 10;
+        // Each byte less 0xF6 plus '0'; none borrows.
+        store8(p, swap8(odo - ones * (0xf6 - '0')) >> 8 * (8 - len));
+        p[len] = ' ';
+        p += len + 1;
     }
 
     void endl()
@@ -548,53 +579,146 @@ struct writer {
 
 writer out; // where dovak.out stands between batches
 
-// Takes the front item of block b's queue.
-std::uint32_t take(run *r, node &b)
+// Takes the front item of block b's queue, and gives its kind, which is the
+// block's: the spent runs before it are skipped for good.
+std::uint32_t take(run *r, node &b, std::uint32_t &kind)
 {
     std::uint32_t s = b.at;
     while (r[s].lo > r[s].end)
         ++s;
     b.at = s;
+    kind = r[s].kind;
     return r[s].lo++;
 }
 
-// The tidy pass over count blocks in row order, next(i) giving block i as
-// the batch leaves it, and its kind: it drops the emptied blocks and merges
-// neighbours of equal kind pairwise, so a block that has just absorbed its
-// neighbour is not compared again in the pass. It closes up the live list in
-// place, writing a block back only once the next one is known not to join
-// it, and so never past the block being read. It also finds the next
-// batch's m and smallest.
-template <class Next> void tidy(std::size_t count, Next next)
-{
-    node *list = a.get(), last{};
-    std::size_t w = 0;
-    std::int32_t least = N; // the smallest num written back
-    std::uint32_t kind = 2; // of last; 2 before the first block kept
-    bool open = false;      // whether last may absorb the next
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t k;
-        node b = next(i, k);
-        if (b.num == 0)
-            continue;
-        if (open && kind == k) {
-            last.num += b.num;
+// The tidy pass, block by block in row order: it drops the emptied blocks
+// and merges neighbours of equal kind pairwise, so a block that has just
+// absorbed its neighbour is not compared again in the pass. It closes up the
+// live list in place, never past the block being read.
+//
+// Where the emptied blocks are few or nearly all, what the pass meets is
+// predictable and it branches on it. Where they are mixed (a random row's
+// are), a mispredicted branch a block or two would cost more than the pass
+// itself, and it takes no branch instead: each block is stored at the end of
+// the list and stays only when it is kept; the block before takes its items
+// when it is absorbed, and none when it is empty.
+template <bool Mixed> struct tidy {
+    node *end;              // one past the last block kept; end[-1] always exists
+    std::uint32_t kind = 2; // of end[-1]; 2 for the stand-in before the list
+    bool open = false;      // whether end[-1] may absorb the next block
+
+    void add(node b, std::uint32_t k)
+    {
+        bool empty = b.num == 0;
+        if constexpr (Mixed) {
+            bool keep = !empty & !(open & (kind == k));
+            // Masks rather than choices: the compiler would branch on those.
+            std::uint32_t kept = 0u - keep;
+            *end = b;
+            end[-1].num += static_cast<std::int32_t>(static_cast<std::uint32_t>(b.num) & ~kept);
+            end += keep;
+            kind ^= (kind ^ k) & kept;
+            open = keep | (open & empty);
+        } else if (empty) {
+            return;
+        } else if (open && kind == k) {
+            end[-1].num += b.num;
             open = false;
-            continue;
+        } else {
+            *end++ = b;
+            kind = k;
+            open = true;
         }
-        if (kind != 2)
-            list[w++] = last, least = std::min(least, last.num);
-        last = b;
-        kind = k;
-        open = true;
     }
-    if (kind != 2)
-        list[w++] = last, least = std::min(least, last.num);
-    live = w;
+};
+
+// Whether a pass over count blocks of which emptied empty is mixed, as above.
+bool mixed(std::size_t count, std::size_t emptied)
+{
+    return emptied > count / 32 && count - emptied > count / 32;
+}
+
+// Ends a tidy pass that kept the blocks of the live list up to end, and
+// finds the next batch's m and smallest.
+void tidied(const node *end)
+{
+    const node *list = a.get() + 1;
+    live = static_cast<std::size_t>(end - list);
+    std::int32_t least = N;
+    for (const node *b = list; b != end; ++b)
+        least = std::min(least, b->num);
+    std::int32_t many = 0;
+    for (const node *b = list; b != end; ++b)
+        many += b->num == least;
     m = least;
-    smallest = 0;
-    for (std::size_t i = 0; i < w; ++i)
-        smallest += list[i].num == least;
+    smallest = many;
+}
+
+// The rounds of a batch but its last, over the fresh runs or the live list.
+// These and the last round below are functions of their own, with the
+// writer passed in and out by value, so that the compiler has registers to
+// spare for it.
+[[gnu::noinline]] writer first_rounds(writer w, std::int32_t rounds, bool lines)
+{
+    run *r = runs.get();
+    node *list = a.get() + 1;
+    std::uint32_t k;
+    for (std::int32_t round = 1; round < rounds; ++round) {
+        if (fresh)
+            for (std::int32_t s = 1; s <= all; ++s)
+                w.put(r[s].lo++);
+        else
+            for (std::size_t i = 0; i < live; ++i)
+                w.put(take(r, list[i], k));
+        if (lines)
+            w.endl();
+    }
+    return w;
+}
+
+// The last round over the fresh runs, with the first tidy pass, which makes
+// the live list.
+template <bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
+{
+    run *r = runs.get();
+    tidy<Mixed> t{a.get() + 1};
+    if (rounds != 0)
+        for (std::int32_t s = 1; s <= all; ++s) {
+            w.put(r[s].lo++);
+            t.add({left(r[s]), static_cast<std::uint32_t>(s)}, r[s].kind);
+        }
+    else // a row of no items
+        for (std::int32_t s = 1; s <= all; ++s)
+            t.add({left(r[s]), static_cast<std::uint32_t>(s)}, r[s].kind);
+    tidied(t.end);
+    return w;
+}
+
+// The last round over the live list, with the tidy pass. Every live block
+// holds an item, so rounds is at least 1.
+template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
+{
+    run *r = runs.get();
+    node *list = a.get() + 1;
+    tidy<Mixed> t{list};
+    std::uint32_t k;
+    for (node *b = list, *last = list + live; b != last; ++b) {
+        node next = *b;
+        w.put(take(r, next, k));
+        next.num -= rounds;
+        t.add(next, k);
+    }
+    tidied(t.end);
+    return w;
+}
+
+// The last round of a batch, tidy pass and all, in the form that suits it.
+[[gnu::noinline]] writer last_round(writer w, std::int32_t rounds)
+{
+    std::size_t count = fresh ? static_cast<std::size_t>(all) : live;
+    if (mixed(count, static_cast<std::size_t>(smallest)))
+        return fresh ? last_fresh_round<true>(w, rounds) : last_live_round<true>(w, rounds);
+    return fresh ? last_fresh_round<false>(w, rounds) : last_live_round<false>(w, rounds);
 }
 
 // One batch, m rounds, then the tidy pass, which runs with the last round:
@@ -611,40 +735,9 @@ void batch()
         out.endl(); // rounds over an empty list write nothing
         return;
     }
-    writer w = out;
-    run *r = runs.get();
-    if (fresh) {
-        fresh = false;
-        for (std::int32_t round = 1; round < rounds; ++round) {
-            for (std::int32_t s = 1; s <= all; ++s)
-                w.put(r[s].lo++);
-            if (lines)
-                w.endl();
-        }
-        tidy(static_cast<std::size_t>(all), [&w, r, rounds](std::size_t i, std::uint32_t &k) {
-            run &s = r[i + 1];
-            if (rounds != 0)
-                w.put(s.lo++);
-            k = s.kind;
-            return node{left(s), static_cast<std::uint32_t>(i + 1)};
-        });
-    } else {
-        node *list = a.get();
-        for (std::int32_t round = 1; round < rounds; ++round) {
-            for (std::size_t i = 0; i < live; ++i)
-                w.put(take(r, list[i]));
-            if (lines)
-                w.endl();
-        }
-        tidy(live, [&w, r, list, rounds](std::size_t i, std::uint32_t &k) {
-            node b = list[i];
-            if (rounds != 0)
-                w.put(take(r, b));
-            b.num -= rounds;
-            k = r[b.at].kind;
-            return b;
-        });
-    }
+    writer w = first_rounds(out, rounds, lines);
+    w = last_round(w, rounds);
+    fresh = false;
     if (rounds != 0 && lines)
         w.endl();
     if (!lines)

@@ -14,6 +14,9 @@ inline void start_afresh()
     m = N;
     fin = fout = nullptr;
     ipos = ilen = 0;
+    taken = 0;
+    touched = 0;
+    olimit = obuf + sizeof ibuf - 16;
     ieof = false;
     out = {};
 }

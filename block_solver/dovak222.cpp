@@ -175,18 +175,15 @@ std::int32_t rd()
 // otherwise be promoted to int, and end + 1 overflow at the last item.
 std::int32_t left(const run &r) { return static_cast<std::int32_t>(std::uint32_t{r.end} + 1 - r.lo); }
 
-// Finds the first batch's m and smallest from the runs, which are the blocks
-// until then: plain loops, which the compiler can vectorise. Later batches
-// have theirs from the tidy pass.
-void size_first_batch()
+// Counts a block of the given length towards the first batch's m, the least
+// length but at most N, and smallest, how many blocks have it: until the
+// first tidy pass the runs are the blocks, and so they are counted as they
+// are made. Later batches have theirs from the tidy pass.
+void count_block(std::int64_t length, std::int32_t &least, std::int32_t &many)
 {
-    std::int32_t least = N, many = 0;
-    for (std::int32_t s = 1; s <= all; ++s)
-        least = std::min(least, left(runs[static_cast<std::size_t>(s)]));
-    for (std::int32_t s = 1; s <= all; ++s)
-        many += left(runs[static_cast<std::size_t>(s)]) == least;
-    m = least;
-    smallest = many;
+    if (length < least)
+        least = static_cast<std::int32_t>(length), many = 0;
+    many += length == least;
 }
 
 // A table of n T, for the runs or the live list. Linux is asked to back a
@@ -228,6 +225,7 @@ void make_block(unsigned char c, std::int64_t first, std::int64_t last)
         grow();
     ++all;
     runs[static_cast<std::size_t>(all)] = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), c == '1'};
+    count_block(last - first + 1, m, smallest);
 }
 
 // The separator and the value of the next item, where both are plain bytes
@@ -342,12 +340,15 @@ void build()
                 before = w[j] >> 56;
             }
             run *r = runs.get() + all;
+            std::int32_t least = m, many = smallest;
             for (; moved != 0; moved &= moved - 1) {
                 int k = std::countr_zero(moved);
                 *++r = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i + k - 1), c == '1'};
+                count_block(i + k - start, least, many);
                 start = i + k;
                 c = ibuf[ipos + 2 * k + 1];
             }
+            m = least, smallest = many;
             all = static_cast<std::int32_t>(r - runs.get());
             ipos += 64;
             i += 32;
@@ -375,7 +376,6 @@ void build()
     }
     make_block(c, start, n);
     cnt = all;
-    size_first_batch();
 }
 
 // Takes all the memory the batches will need, the live list, before

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include <sys/stat.h>
 
@@ -51,9 +49,9 @@ struct node {
     std::uint32_t at; // no run before this slot holds any of our items
 };
 
-std::unique_ptr<run[]> runs;   // slot 0 is unused; blocks take slots 1 to all
+run *runs;                     // slot 0 is unused; blocks take slots 1 to all
 std::size_t slots;             // slots runs has room for
-std::unique_ptr<node[]> a;     // the live list from slot 1, in row order, kept without gaps
+node *a;                       // the live list from slot 1, in row order, kept without gaps
 std::size_t live;              // blocks in it
 bool fresh = true;             // before the first tidy pass, the runs are the blocks
 std::int32_t all;              // blocks made, and the highest slot
@@ -186,32 +184,40 @@ void count_block(std::int64_t length, std::int32_t &least, std::int32_t &many)
     many += length == least;
 }
 
-// A table of n T, for the runs or the live list. Linux is asked to back a
-// large one with 2 MiB pages where it can: millions of runs would otherwise
-// cost a page fault for every 4 KiB, a good part of a long row's time. Only
-// the pages touched count, either way.
-template <class T> std::unique_ptr<T[]> table(std::size_t n)
+// Room for n T, for the runs or the live list, moved from old where that is
+// not null, as realloc moves it; null where there is not so much memory.
+// The tables come from the C library rather than new, so that the program
+// needs nothing of C++'s exceptions, and starts without their set-up. Linux
+// is asked to back a large table with 2 MiB pages where it can: millions of
+// runs would otherwise cost a page fault for every 4 KiB, a good part of a
+// long row's time. Only the pages touched count, either way.
+template <class T> T *table(T *old, std::size_t n)
 {
-    auto t = std::make_unique_for_overwrite<T[]>(n);
+    if (n > SIZE_MAX / sizeof(T))
+        return nullptr;
+    auto *t = static_cast<T *>(std::realloc(old, n * sizeof(T)));
 #ifdef __linux__
     constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    if (n * sizeof(T) >= 4 * huge) {
-        auto from = (reinterpret_cast<std::uintptr_t>(t.get()) + huge - 1) & ~(huge - 1);
-        auto to = (reinterpret_cast<std::uintptr_t>(t.get() + n)) & ~(huge - 1);
+    if (t != nullptr && n * sizeof(T) >= 4 * huge) {
+        auto from = (reinterpret_cast<std::uintptr_t>(t) + huge - 1) & ~(huge - 1);
+        auto to = (reinterpret_cast<std::uintptr_t>(t + n)) & ~(huge - 1);
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // a hint: no matter if refused
     }
 #endif
     return t;
 }
 
+[[noreturn]] void out_of_memory() { die("cannot hold dovak3.in", "out of memory"); }
+
 // Moves the runs to twice the room, where the size of the row file could
 // not be known beforehand.
 void grow()
 {
     std::size_t more = std::max<std::size_t>(2 * slots, 4096);
-    auto moved = table<run>(more);
-    std::copy_n(runs.get(), slots, moved.get());
-    runs = std::move(moved);
+    run *moved = table(runs, more);
+    if (moved == nullptr)
+        out_of_memory();
+    runs = moved;
     slots = more;
 }
 
@@ -295,12 +301,9 @@ void reserve(std::int64_t n)
         return; // not a plain file: let the runs grow as they must
     std::int64_t left = static_cast<std::int64_t>(ilen - ipos) + (ieof ? 0 : std::max<std::int64_t>(size - taken, 0));
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
-    try {
-        runs = table<run>(most + 1);
+    runs = table<run>(nullptr, most + 1);
+    if (runs != nullptr) // else far more than a row like this needs: grow instead
         slots = most + 1;
-    } catch (const std::bad_alloc &) {
-        // Far more than a row like this needs; grow instead.
-    }
 }
 
 // Reads the row by position: item 1 follows the count's terminator, and one
@@ -339,7 +342,7 @@ void build()
                 moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
                 before = w[j] >> 56;
             }
-            run *r = runs.get() + all;
+            run *r = runs + all;
             std::int32_t least = m, many = smallest;
             for (; moved != 0; moved &= moved - 1) {
                 int k = std::countr_zero(moved);
@@ -349,7 +352,7 @@ void build()
                 c = ibuf[ipos + 2 * k + 1];
             }
             m = least, smallest = many;
-            all = static_cast<std::int32_t>(r - runs.get());
+            all = static_cast<std::int32_t>(r - runs);
             ipos += 64;
             i += 32;
         }
@@ -384,7 +387,9 @@ void build()
 // the tidy pass needs.
 void reserve_live_list()
 {
-    a = table<node>(static_cast<std::size_t>(all) + 1);
+    a = table<node>(nullptr, static_cast<std::size_t>(all) + 1);
+    if (a == nullptr)
+        out_of_memory();
     a[0] = {0, 0};
 }
 
@@ -642,7 +647,7 @@ bool mixed(std::size_t count, std::size_t emptied)
 // finds the next batch's m and smallest.
 void tidied(const node *end)
 {
-    const node *list = a.get() + 1;
+    const node *list = a + 1;
     live = static_cast<std::size_t>(end - list);
     std::int32_t least = N;
     for (const node *b = list; b != end; ++b)
@@ -660,8 +665,8 @@ void tidied(const node *end)
 // spare for it.
 [[gnu::noinline]] writer first_rounds(writer w, std::int32_t rounds, bool lines)
 {
-    run *r = runs.get();
-    node *list = a.get() + 1;
+    run *r = runs;
+    node *list = a + 1;
     std::uint32_t k;
     for (std::int32_t round = 1; round < rounds; ++round) {
         if (fresh)
@@ -680,8 +685,8 @@ void tidied(const node *end)
 // the live list.
 template <bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
 {
-    run *r = runs.get();
-    tidy<Mixed> t{a.get() + 1};
+    run *r = runs;
+    tidy<Mixed> t{a + 1};
     if (rounds != 0)
         for (std::int32_t s = 1; s <= all; ++s) {
             w.put(r[s].lo++);
@@ -698,8 +703,8 @@ template <bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
 // holds an item, so rounds is at least 1.
 template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
 {
-    run *r = runs.get();
-    node *list = a.get() + 1;
+    run *r = runs;
+    node *list = a + 1;
     tidy<Mixed> t{list};
     std::uint32_t k;
     for (node *b = list, *last = list + live; b != last; ++b) {
@@ -757,24 +762,20 @@ void close_out()
 int main()
 {
     standard_streams();
-    try {
-        open_in();
-        build();
-        std::fclose(fin);
-        reserve_live_list();
-        // Opened only once the row is read, so a row that cannot be read
-        // leaves an earlier dovak.out as it was.
-        open_out();
-        // The loop stops after the ninth batch, or after the batch that leaves
-        // cnt at 1, even while blocks still hold items.
-        for (int t = 1;; ++t) {
-            batch();
-            if (t == 9 || cnt == 1)
-                break;
-        }
-        close_out();
-    } catch (const std::bad_alloc &) {
-        die("cannot hold dovak3.in", "out of memory");
+    open_in();
+    build();
+    std::fclose(fin);
+    reserve_live_list();
+    // Opened only once the row is read, so a row that cannot be read leaves
+    // an earlier dovak.out as it was.
+    open_out();
+    // The loop stops after the ninth batch, or after the batch that leaves
+    // cnt at 1, even while blocks still hold items.
+    for (int t = 1;; ++t) {
+        batch();
+        if (t == 9 || cnt == 1)
+            break;
     }
+    close_out();
     return 0;
 }

@@ -5,9 +5,11 @@
 
 inline void start_afresh()
 {
-    runs = {};
+    std::free(runs);
+    runs = nullptr;
     slots = 0;
-    a = {};
+    std::free(a);
+    a = nullptr;
     live = 0;
     fresh = true;
     all = cnt = smallest = 0;

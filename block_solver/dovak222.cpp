@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -17,7 +18,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
@@ -58,7 +58,7 @@ std::int32_t all;              // blocks made, and the highest slot
 std::int32_t cnt;              // drops when a block empties, not when one is absorbed
 std::int32_t m = N;            // rounds in the next batch: the smallest num, at most N
 std::int32_t smallest;         // live blocks whose num is m, which the next batch empties
-std::FILE *fin, *fout;         // dovak3.in and dovak.out
+int fin = -1, fout = -1;       // dovak3.in and dovak.out
 
 // dovak.out is written only once the row is read, so the two share a
 // buffer: fewer pages to touch on a short run.
@@ -95,10 +95,23 @@ void standard_streams()
 #endif
 }
 
+// The two files are the system's own descriptors, without a C stream: a
+// stream costs a short run more to set up than it saves. Windows has the
+// same calls under other names, and opens in text mode unless told not to.
+#ifdef _WIN32
+int open_file(const char *name, int flags) { return _open(name, flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
+long read_file(int fd, void *p, std::size_t n) { return _read(fd, p, static_cast<unsigned>(n)); }
+int close_file(int fd) { return _close(fd); }
+#else
+int open_file(const char *name, int flags) { return open(name, flags, 0666); }
+long read_file(int fd, void *p, std::size_t n) { return read(fd, p, n); }
+int close_file(int fd) { return close(fd); }
+#endif
+
 void open_in()
 {
-    fin = std::fopen("dovak3.in", "rb");
-    if (fin == nullptr)
+    fin = open_file("dovak3.in", O_RDONLY);
+    if (fin == -1)
         die("cannot open dovak3.in", std::strerror(errno));
 }
 
@@ -110,7 +123,11 @@ bool fill()
     if (ieof)
         return false;
     ipos = 0;
-    ilen = std::fread(ibuf, 1, sizeof ibuf, fin);
+    long got;
+    while ((got = read_file(fin, ibuf, sizeof ibuf)) == -1)
+        if (errno != EINTR)
+            die("cannot read dovak3.in", std::strerror(errno));
+    ilen = static_cast<std::size_t>(got);
     taken += static_cast<std::int64_t>(ilen);
     touched = std::max(touched, ilen);
     if (const void *z = std::memchr(ibuf, 0x1a, ilen)) {
@@ -118,11 +135,8 @@ bool fill()
         ieof = true;
         return ilen != 0;
     }
-    if (ilen == 0) {
-        if (std::ferror(fin))
-            die("cannot read dovak3.in", std::strerror(errno));
+    if (ilen == 0)
         ieof = true;
-    }
     return ilen != 0;
 }
 
@@ -276,16 +290,16 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
 }
 
 // The size of f in 64 bits on every platform, as a row file may pass 2 GiB
-// and long is 32 bits on Windows; -1 where f is not a plain file.
-std::int64_t file_size(std::FILE *f)
+// and long is 32 bits on Windows; -1 where fd is not a plain file.
+std::int64_t file_size(int fd)
 {
 #ifdef _WIN32
     struct _stat64 st;
-    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
         return -1;
 #else
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
 #endif
     return static_cast<std::int64_t>(st.st_size);
@@ -402,14 +416,13 @@ constexpr char eol[] = "\r\n";
 constexpr char eol[] = "\n";
 #endif
 
-// The stream is unbuffered: obuf is its buffer, and so nothing is
-// allocated once the file is open.
+// obuf is the only buffer of dovak.out: nothing is allocated once it is
+// open.
 void open_out()
 {
-    fout = std::fopen("dovak.out", "wb");
-    if (fout == nullptr)
+    fout = open_file("dovak.out", O_WRONLY | O_CREAT | O_TRUNC);
+    if (fout == -1)
         die("cannot open dovak.out", std::strerror(errno));
-    std::setvbuf(fout, nullptr, _IONBF, 0);
     // A row file that filled half the buffer or more, but not all of it, has
     // touched only those pages, and each page touched afresh costs a page
     // fault: dovak.out is then written from the pages the row touched, to the
@@ -421,22 +434,25 @@ void open_out()
     }
 }
 
-// Writes what it can of n bytes at p to f, an unbuffered binary stream; 0
-// with errno set where it writes nothing. The Windows C library reports a
-// short write as a failure, and loses both how much it wrote and why, so
-// there the system is asked directly; where it writes nothing, one byte
-// through the C library, which cannot be short, either goes through or
-// sets errno from the system's own error.
-std::size_t write_some(std::FILE *f, const unsigned char *p, std::size_t n)
+// Writes what it can of n bytes at p to fd; 0 with errno set where it
+// writes nothing. The Windows C library reports a short write as a failure,
+// and loses both how much it wrote and why, so there the system is asked
+// directly; where it writes nothing, one byte through the C library, which
+// cannot be short, either goes through or sets errno from the system's own
+// error.
+std::size_t write_some(int fd, const unsigned char *p, std::size_t n)
 {
 #ifdef _WIN32
     DWORD wrote = 0;
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (WriteFile(h, p, static_cast<DWORD>(n < (1u << 30) ? n : 1u << 30), &wrote, nullptr) && wrote != 0)
         return wrote;
-    return _write(_fileno(f), p, 1) == 1 ? 1 : 0;
+    return _write(fd, p, 1) == 1 ? 1 : 0;
 #else
-    return std::fwrite(p, 1, n, f);
+    ssize_t wrote;
+    while ((wrote = write(fd, p, n)) == -1 && errno == EINTR) {
+    }
+    return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
 #endif
 }
 
@@ -445,7 +461,7 @@ std::size_t write_some(std::FILE *f, const unsigned char *p, std::size_t n)
 // errno to the true reason.
 unsigned char *flush(unsigned char *end)
 {
-    for (unsigned char *at = obuf; at < end; std::clearerr(fout)) {
+    for (unsigned char *at = obuf; at < end;) {
         std::size_t wrote = write_some(fout, at, static_cast<std::size_t>(end - at));
         if (wrote == 0)
             die("cannot write dovak.out", std::strerror(errno));
@@ -753,7 +769,7 @@ void batch()
 void close_out()
 {
     flush(out.p);
-    if (std::fclose(fout) != 0)
+    if (close_file(fout) != 0)
         die("cannot write dovak.out", std::strerror(errno));
 }
 
@@ -764,7 +780,7 @@ int main()
     standard_streams();
     open_in();
     build();
-    std::fclose(fin);
+    close_file(fin);
     reserve_live_list();
     // Opened only once the row is read, so a row that cannot be read leaves
     // an earlier dovak.out as it was.

@@ -14,7 +14,7 @@ inline void start_afresh()
     fresh = true;
     all = cnt = smallest = 0;
     m = N;
-    fin = fout = nullptr;
+    fin = fout = -1;
     ipos = ilen = 0;
     taken = 0;
     touched = 0;

@@ -39,8 +39,8 @@ TEST(SolverPut, WritesNumbersAsPrintfDoes)
         xs.push_back(x);
 
     std::filesystem::path box = kit::scratch(), file = box / "numbers";
-    fout = std::fopen(file.string().c_str(), "wb");
-    ASSERT_NE(fout, nullptr);
+    fout = open_file(file.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_NE(fout, -1);
     std::string want;
     char one[16];
     for (std::uint32_t x : xs) {
@@ -49,7 +49,7 @@ TEST(SolverPut, WritesNumbersAsPrintfDoes)
         want += one;
     }
     flush(out.p);
-    std::fclose(fout);
+    close_file(fout);
     std::string got = kit::slurp(file);
     EXPECT_TRUE(got == want) << kit::difference(want, got);
     std::filesystem::remove_all(box);

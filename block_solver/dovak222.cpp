@@ -198,25 +198,34 @@ void count_block(std::int64_t length, std::int32_t &least, std::int32_t &many)
     many += length == least;
 }
 
-// Room for n T, for the runs or the live list, moved from old where that is
-// not null, as realloc moves it; null where there is not so much memory.
-// The tables come from the C library rather than new, so that the program
-// needs nothing of C++'s exceptions, and starts without their set-up. Linux
-// is asked to back a large table with 2 MiB pages where it can: millions of
-// runs would otherwise cost a page fault for every 4 KiB, a good part of a
-// long row's time. Only the pages touched count, either way.
-template <class T> T *table(T *old, std::size_t n)
+// Room for n T, for the runs or the live list, moved from old, which has
+// room for had, where old is not null; null where there is not so much
+// memory. Nothing here needs C++'s exceptions, so the program starts
+// without their set-up. On Linux the tables are mapped from the system
+// directly: the C library's allocator would cost a short run more to set up
+// than a table's own pages do. Linux is also asked to back a large table
+// with 2 MiB pages where it can: millions of runs would otherwise cost a
+// page fault for every 4 KiB, a good part of a long row's time. Only the
+// pages touched count, either way. Elsewhere the tables come from realloc.
+template <class T> T *table(T *old, std::size_t had, std::size_t n)
 {
     if (n > SIZE_MAX / sizeof(T))
         return nullptr;
-    auto *t = static_cast<T *>(std::realloc(old, n * sizeof(T)));
 #ifdef __linux__
+    void *p = old == nullptr ? mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : mremap(old, had * sizeof(T), n * sizeof(T), MREMAP_MAYMOVE);
+    if (p == MAP_FAILED)
+        return nullptr;
+    auto *t = static_cast<T *>(p);
     constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    if (t != nullptr && n * sizeof(T) >= 4 * huge) {
+    if (n * sizeof(T) >= 4 * huge) {
         auto from = (reinterpret_cast<std::uintptr_t>(t) + huge - 1) & ~(huge - 1);
         auto to = (reinterpret_cast<std::uintptr_t>(t + n)) & ~(huge - 1);
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // a hint: no matter if refused
     }
+#else
+    (void)had;
+    auto *t = static_cast<T *>(std::realloc(old, n * sizeof(T)));
 #endif
     return t;
 }
@@ -228,7 +237,7 @@ template <class T> T *table(T *old, std::size_t n)
 void grow()
 {
     std::size_t more = std::max<std::size_t>(2 * slots, 4096);
-    run *moved = table(runs, more);
+    run *moved = table(runs, slots, more);
     if (moved == nullptr)
         out_of_memory();
     runs = moved;
@@ -315,7 +324,7 @@ void reserve(std::int64_t n)
         return; // not a plain file: let the runs grow as they must
     std::int64_t left = static_cast<std::int64_t>(ilen - ipos) + (ieof ? 0 : std::max<std::int64_t>(size - taken, 0));
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
-    runs = table<run>(nullptr, most + 1);
+    runs = table<run>(nullptr, 0, most + 1);
     if (runs != nullptr) // else far more than a row like this needs: grow instead
         slots = most + 1;
 }
@@ -401,7 +410,7 @@ void build()
 // the tidy pass needs.
 void reserve_live_list()
 {
-    a = table<node>(nullptr, static_cast<std::size_t>(all) + 1);
+    a = table<node>(nullptr, 0, static_cast<std::size_t>(all) + 1);
     if (a == nullptr)
         out_of_memory();
     a[0] = {0, 0};

@@ -3,12 +3,24 @@
 // Included after dovak222.cpp.
 #pragma once
 
+// Gives back a table of n T that table() made.
+template <class T> void give_back(T *t, std::size_t n)
+{
+#ifdef __linux__
+    if (t != nullptr)
+        munmap(t, n * sizeof(T));
+#else
+    (void)n;
+    std::free(t);
+#endif
+}
+
 inline void start_afresh()
 {
-    std::free(runs);
+    give_back(runs, slots);
     runs = nullptr;
     slots = 0;
-    std::free(a);
+    give_back(a, static_cast<std::size_t>(all) + 1);
     a = nullptr;
     live = 0;
     fresh = true;

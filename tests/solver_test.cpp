@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -299,6 +308,56 @@ TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
         if (HasFailure())
             return;
     }
+}
+
+// A row file that is a pipe has no size to plan the runs by, so they grow
+// as the row is read: from room for 4096 blocks, moved three times over for
+// the 30000 of this row, and none of them lost on the way.
+TEST(Solver, ReadsARowFromAPipe)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no named pipe in a folder on Windows";
+#else
+    std::mt19937 pick(20261224);
+    std::string values;
+    char k = '1';
+    for (int i = 0; i < 45000; ++i) {
+        if (pick() % 3 != 0)
+            k = k == '1' ? '0' : '1';
+        values += k;
+    }
+    const std::string in = row(values);
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    fs::path fifo = dir / "dovak3.in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN); // a reader that stops early fails the write, not the test
+    bool fed = false;
+    std::thread feed([&] {
+        // Opened without blocking, as the reader may never come: then the
+        // feeder gives up once the run is long over.
+        int fd = -1;
+        for (int tries = 0; fd == -1 && tries < 6000; ++tries)
+            if ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) == -1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd == -1)
+            return;
+        fcntl(fd, F_SETFL, 0);
+        std::size_t at = 0;
+        for (ssize_t w; at < in.size() && (w = write(fd, in.data() + at, in.size() - at)) > 0;)
+            at += static_cast<std::size_t>(w);
+        fed = at == in.size();
+        close(fd);
+    });
+    kit::Result r = kit::run(DOVAK222, dir);
+    feed.join();
+    EXPECT_TRUE(fed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string want = kit::model(values), got = kit::slurp(dir / "dovak.out");
+    EXPECT_TRUE(want == got) << kit::difference(want, got);
+    fs::remove_all(box);
+#endif
 }
 
 } // namespace

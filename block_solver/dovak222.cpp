@@ -408,11 +408,21 @@ void build()
 // dovak.out is opened: running out of memory then leaves an earlier
 // dovak.out as it was. Slot 0 is a stand-in before the first block, which
 // the tidy pass needs.
+//
+// Where the runs' table has room left for it, as it has when the row's
+// blocks are longer than an item or two, the list takes that room, right
+// after the last run: a table less to ask for, and a page less to touch.
 void reserve_live_list()
 {
-    a = table<node>(nullptr, 0, static_cast<std::size_t>(all) + 1);
-    if (a == nullptr)
-        out_of_memory();
+    std::size_t n = static_cast<std::size_t>(all) + 1;
+    if (slots - n >= n) {
+        static_assert(sizeof(node) == sizeof(run) && alignof(node) == alignof(run));
+        a = reinterpret_cast<node *>(runs + n); // never used as runs
+    } else {
+        a = table<node>(nullptr, 0, n);
+        if (a == nullptr)
+            out_of_memory();
+    }
     a[0] = {0, 0};
 }
 

@@ -17,11 +17,17 @@ template <class T> void give_back(T *t, std::size_t n)
 
 inline void start_afresh()
 {
+    // The live list may stand in the runs' table, and goes back with it.
+    auto in_runs = [](const void *p) {
+        auto at = reinterpret_cast<std::uintptr_t>(p), from = reinterpret_cast<std::uintptr_t>(runs);
+        return at >= from && at < from + slots * sizeof(run);
+    };
+    if (!in_runs(a))
+        give_back(a, static_cast<std::size_t>(all) + 1);
+    a = nullptr;
     give_back(runs, slots);
     runs = nullptr;
     slots = 0;
-    give_back(a, static_cast<std::size_t>(all) + 1);
-    a = nullptr;
     live = 0;
     fresh = true;
     all = cnt = smallest = 0;

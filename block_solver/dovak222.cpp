@@ -32,11 +32,11 @@ constexpr std::int32_t N = 200009;
 
 // The items of block b of the row (the b-th run from the left) are the run
 // lo to end of slot b, all of one kind; a run is spent once lo passes end.
-// Item numbers stay below 2^31, so lo can pass end without overflow, and end
-// leaves a bit for the kind.
-struct run {
-    std::uint32_t lo;
-    std::uint32_t end : 31, kind : 1;
+// Item numbers stay below the top bit of U, so lo can pass end without
+// overflow, and end leaves that bit for the kind.
+template <class U> struct run_of {
+    U lo;
+    U end : 8 * sizeof(U) - 1, kind : 1;
 };
 
 // A live block. The live list only ever loses blocks, and a merge joins a
@@ -44,14 +44,31 @@ struct run {
 // slot at up to the slot of the next live block, in slot order: absorbing a
 // block hands over its runs without moving them. The run at slot at is always
 // one of the block's own, which gives the block its kind.
-struct node {
-    std::int32_t num; // items not yet accounted for by a batch
-    std::uint32_t at; // no run before this slot holds any of our items
+template <class U, class S> struct node_of {
+    S num; // items not yet accounted for by a batch
+    U at;  // no run before this slot holds any of our items
 };
 
-run *runs;                     // slot 0 is unused; blocks take slots 1 to all
-std::size_t slots;             // slots runs has room for
-node *a;                       // the live list from slot 1, in row order, kept without gaps
+// The tables' two layouts: fields of 32 bits, and of 16 for a row of at
+// most short_row items, whose item numbers, counts and slots all fit them.
+// A row of the generator's size is short, and half the bytes are half the
+// pages to touch, each a page fault.
+template <class U, class S> struct layout {
+    using run = run_of<U>;
+    using node = node_of<U, S>;
+    static run make_run(std::int64_t first, std::int64_t last, bool kind)
+    {
+        return {static_cast<U>(first), static_cast<U>(last), kind};
+    }
+    static node make_node(std::int32_t num, std::uint32_t at) { return {static_cast<S>(num), static_cast<U>(at)}; }
+};
+using wide = layout<std::uint32_t, std::int32_t>;
+using narrow = layout<std::uint16_t, std::int16_t>;
+constexpr std::int64_t short_row = 32767;
+
+template <class L> typename L::run *runs;  // slot 0 is unused; blocks take slots 1 to all
+std::size_t slots;                         // slots runs has room for
+template <class L> typename L::node *a;    // the live list from slot 1, in row order, kept without gaps
 std::size_t live;              // blocks in it
 bool fresh = true;             // before the first tidy pass, the runs are the blocks
 std::int32_t all;              // blocks made, and the highest slot
@@ -185,7 +202,7 @@ std::int32_t rd()
 
 // The items a run has left. end is widened first: as a bit-field it would
 // otherwise be promoted to int, and end + 1 overflow at the last item.
-std::int32_t left(const run &r) { return static_cast<std::int32_t>(std::uint32_t{r.end} + 1 - r.lo); }
+template <class R> std::int32_t left(const R &r) { return static_cast<std::int32_t>(std::uint32_t{r.end} + 1 - r.lo); }
 
 // Counts a block of the given length towards the first batch's m, the least
 // length but at most N, and smallest, how many blocks have it: until the
@@ -234,26 +251,26 @@ template <class T> T *table(T *old, std::size_t had, std::size_t n)
 
 // Moves the runs to twice the room, where the size of the row file could
 // not be known beforehand.
-void grow()
+template <class L> void grow()
 {
     std::size_t more = std::max<std::size_t>(2 * slots, 4096);
-    run *moved = table(runs, slots, more);
+    auto *moved = table(runs<L>, slots, more);
     if (moved == nullptr)
         out_of_memory();
-    runs = moved;
+    runs<L> = moved;
     slots = more;
 }
 
 // Makes the next block from the items first to last, all of character c.
 // Slot 0 is already in place.
-void make_block(unsigned char c, std::int64_t first, std::int64_t last)
+template <class L> void make_block(unsigned char c, std::int64_t first, std::int64_t last)
 {
     if (all == INT32_MAX - 1) [[unlikely]]
         die("cannot hold dovak3.in", "too many blocks");
     if (static_cast<std::size_t>(all) + 1 == slots) [[unlikely]]
-        grow();
+        grow<L>();
     ++all;
-    runs[static_cast<std::size_t>(all)] = {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), c == '1'};
+    runs<L>[static_cast<std::size_t>(all)] = L::make_run(first, last, c == '1');
     count_block(last - first + 1, m, smallest);
 }
 
@@ -317,28 +334,29 @@ std::int64_t file_size(int fd)
 // Makes room for as many blocks as the row can have, so the runs never move
 // while they grow: at most one a value present, and one more for the items
 // past the end of the file. Room that is never used is never touched.
-void reserve(std::int64_t n)
+template <class L> void reserve(std::int64_t n)
 {
     std::int64_t size = file_size(fin);
     if (size < 0)
         return; // not a plain file: let the runs grow as they must
     std::int64_t left = static_cast<std::int64_t>(ilen - ipos) + (ieof ? 0 : std::max<std::int64_t>(size - taken, 0));
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
-    runs = table<run>(nullptr, 0, most + 1);
-    if (runs != nullptr) // else far more than a row like this needs: grow instead
+    runs<L> = table<typename L::run>(nullptr, 0, most + 1);
+    if (runs<L> != nullptr) // else far more than a row like this needs: grow instead
         slots = most + 1;
 }
 
-// Reads the row by position: item 1 follows the count's terminator, and one
-// separator is skipped before each later item, whatever it is. Items past the
-// end of the file read as the end of input: one last run of kind 0.
-void build()
+// Reads the row of n items by position, after its count: item 1 follows the
+// count's terminator, and one separator is skipped before each later item,
+// whatever it is. Items past the end of the file read as the end of input:
+// one last run of kind 0.
+template <class L> void build(std::int64_t n)
 {
-    std::int64_t n = rd();
-    reserve(n);
+    using run = typename L::run;
+    reserve<L>(n);
     if (slots == 0)
-        grow();
-    runs[0] = {1, 0, 0};
+        grow<L>();
+    runs<L>[0] = L::make_run(1, 0, false);
     std::int64_t start = 1, i = 2;
     unsigned char c = byte(get());
     while (i <= n) {
@@ -365,17 +383,17 @@ void build()
                 moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
                 before = w[j] >> 56;
             }
-            run *r = runs + all;
+            run *r = runs<L> + all;
             std::int32_t least = m, many = smallest;
             for (; moved != 0; moved &= moved - 1) {
                 int k = std::countr_zero(moved);
-                *++r = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i + k - 1), c == '1'};
+                *++r = L::make_run(start, i + k - 1, c == '1');
                 count_block(i + k - start, least, many);
                 start = i + k;
                 c = ibuf[ipos + 2 * k + 1];
             }
             m = least, smallest = many;
-            all = static_cast<std::int32_t>(r - runs);
+            all = static_cast<std::int32_t>(r - runs<L>);
             ipos += 64;
             i += 32;
         }
@@ -387,20 +405,20 @@ void build()
                 // Every later read is the end of input too: items i to n are alike.
                 next = byte(eof);
                 if (next != c)
-                    make_block(c, start, i - 1), start = i, c = next;
+                    make_block<L>(c, start, i - 1), start = i, c = next;
                 break;
             }
             get();
             next = byte(get());
         }
         if (next != c) {
-            make_block(c, start, i - 1);
+            make_block<L>(c, start, i - 1);
             c = next;
             start = i;
         }
         ++i;
     }
-    make_block(c, start, n);
+    make_block<L>(c, start, n);
     cnt = all;
 }
 
@@ -412,18 +430,20 @@ void build()
 // Where the runs' table has room left for it, as it has when the row's
 // blocks are longer than an item or two, the list takes that room, right
 // after the last run: a table less to ask for, and a page less to touch.
-void reserve_live_list()
+template <class L> void reserve_live_list()
 {
+    using run = typename L::run;
+    using node = typename L::node;
     std::size_t n = static_cast<std::size_t>(all) + 1;
     if (slots - n >= n) {
         static_assert(sizeof(node) == sizeof(run) && alignof(node) == alignof(run));
-        a = reinterpret_cast<node *>(runs + n); // never used as runs
+        a<L> = reinterpret_cast<node *>(runs<L> + n); // never used as runs
     } else {
-        a = table<node>(nullptr, 0, n);
-        if (a == nullptr)
+        a<L> = table<node>(nullptr, 0, n);
+        if (a<L> == nullptr)
             out_of_memory();
     }
-    a[0] = {0, 0};
+    a<L>[0] = L::make_node(0, 0);
 }
 
 // dovak.out is a text file of the platform's, whose line end is CR LF on
@@ -621,7 +641,7 @@ writer out; // where dovak.out stands between batches
 
 // Takes the front item of block b's queue, and gives its kind, which is the
 // block's: the spent runs before it are skipped for good.
-std::uint32_t take(run *r, node &b, std::uint32_t &kind)
+template <class R, class B> std::uint32_t take(R *r, B &b, std::uint32_t &kind)
 {
     std::uint32_t s = b.at;
     while (r[s].lo > r[s].end)
@@ -642,7 +662,8 @@ std::uint32_t take(run *r, node &b, std::uint32_t &kind)
 // itself, and it takes no branch instead: each block is stored at the end of
 // the list and stays only when it is kept; the block before takes its items
 // when it is absorbed, and none when it is empty.
-template <bool Mixed> struct tidy {
+template <class L, bool Mixed> struct tidy {
+    using node = typename L::node;
     node *end;              // one past the last block kept; end[-1] always exists
     std::uint32_t kind = 2; // of end[-1]; 2 for the stand-in before the list
     bool open = false;      // whether end[-1] may absorb the next block
@@ -680,15 +701,15 @@ bool mixed(std::size_t count, std::size_t emptied)
 
 // Ends a tidy pass that kept the blocks of the live list up to end, and
 // finds the next batch's m and smallest.
-void tidied(const node *end)
+template <class L> void tidied(const typename L::node *end)
 {
-    const node *list = a + 1;
+    const auto *list = a<L> + 1;
     live = static_cast<std::size_t>(end - list);
     std::int32_t least = N;
-    for (const node *b = list; b != end; ++b)
-        least = std::min(least, b->num);
+    for (const auto *b = list; b != end; ++b)
+        least = std::min<std::int32_t>(least, b->num);
     std::int32_t many = 0;
-    for (const node *b = list; b != end; ++b)
+    for (const auto *b = list; b != end; ++b)
         many += b->num == least;
     m = least;
     smallest = many;
@@ -698,10 +719,10 @@ void tidied(const node *end)
 // These and the last round below are functions of their own, with the
 // writer passed in and out by value, so that the compiler has registers to
 // spare for it.
-[[gnu::noinline]] writer first_rounds(writer w, std::int32_t rounds, bool lines)
+template <class L> [[gnu::noinline]] writer first_rounds(writer w, std::int32_t rounds, bool lines)
 {
-    run *r = runs;
-    node *list = a + 1;
+    auto *r = runs<L>;
+    auto *list = a<L> + 1;
     std::uint32_t k;
     for (std::int32_t round = 1; round < rounds; ++round) {
         if (fresh)
@@ -718,54 +739,54 @@ void tidied(const node *end)
 
 // The last round over the fresh runs, with the first tidy pass, which makes
 // the live list.
-template <bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
+template <class L, bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
 {
-    run *r = runs;
-    tidy<Mixed> t{a + 1};
+    auto *r = runs<L>;
+    tidy<L, Mixed> t{a<L> + 1};
     if (rounds != 0)
         for (std::int32_t s = 1; s <= all; ++s) {
             w.put(r[s].lo++);
-            t.add({left(r[s]), static_cast<std::uint32_t>(s)}, r[s].kind);
+            t.add(L::make_node(left(r[s]), static_cast<std::uint32_t>(s)), r[s].kind);
         }
     else // a row of no items
         for (std::int32_t s = 1; s <= all; ++s)
-            t.add({left(r[s]), static_cast<std::uint32_t>(s)}, r[s].kind);
-    tidied(t.end);
+            t.add(L::make_node(left(r[s]), static_cast<std::uint32_t>(s)), r[s].kind);
+    tidied<L>(t.end);
     return w;
 }
 
 // The last round over the live list, with the tidy pass. Every live block
 // holds an item, so rounds is at least 1.
-template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
+template <class L, bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
 {
-    run *r = runs;
-    node *list = a + 1;
-    tidy<Mixed> t{list};
+    auto *r = runs<L>;
+    auto *list = a<L> + 1;
+    tidy<L, Mixed> t{list};
     std::uint32_t k;
-    for (node *b = list, *last = list + live; b != last; ++b) {
-        node next = *b;
+    for (auto *b = list, *last = list + live; b != last; ++b) {
+        auto next = *b;
         w.put(take(r, next, k));
-        next.num -= rounds;
+        next.num = static_cast<decltype(next.num)>(next.num - rounds);
         t.add(next, k);
     }
-    tidied(t.end);
+    tidied<L>(t.end);
     return w;
 }
 
 // The last round of a batch, tidy pass and all, in the form that suits it.
-[[gnu::noinline]] writer last_round(writer w, std::int32_t rounds)
+template <class L> [[gnu::noinline]] writer last_round(writer w, std::int32_t rounds)
 {
     std::size_t count = fresh ? static_cast<std::size_t>(all) : live;
     if (mixed(count, static_cast<std::size_t>(smallest)))
-        return fresh ? last_fresh_round<true>(w, rounds) : last_live_round<true>(w, rounds);
-    return fresh ? last_fresh_round<false>(w, rounds) : last_live_round<false>(w, rounds);
+        return fresh ? last_fresh_round<L, true>(w, rounds) : last_live_round<L, true>(w, rounds);
+    return fresh ? last_fresh_round<L, false>(w, rounds) : last_live_round<L, false>(w, rounds);
 }
 
 // One batch, m rounds, then the tidy pass, which runs with the last round:
 // each block is tidied as soon as its last item of the batch is taken. Until
 // the first tidy pass every block is a fresh run of its own, and the batch
 // takes from the runs themselves; that pass makes the live list.
-void batch()
+template <class L> void batch()
 {
     cnt -= smallest;
     // The line rule follows cnt as it stands now, for the whole batch.
@@ -775,8 +796,8 @@ void batch()
         out.endl(); // rounds over an empty list write nothing
         return;
     }
-    writer w = first_rounds(out, rounds, lines);
-    w = last_round(w, rounds);
+    writer w = first_rounds<L>(out, rounds, lines);
+    w = last_round<L>(w, rounds);
     fresh = false;
     if (rounds != 0 && lines)
         w.endl();
@@ -792,25 +813,35 @@ void close_out()
         die("cannot write dovak.out", std::strerror(errno));
 }
 
-} // namespace
-
-int main()
+// Solves a row of n items, whose count is read, with tables of layout L.
+template <class L> void solve(std::int64_t n)
 {
-    standard_streams();
-    open_in();
-    build();
+    build<L>(n);
     close_file(fin);
-    reserve_live_list();
+    reserve_live_list<L>();
     // Opened only once the row is read, so a row that cannot be read leaves
     // an earlier dovak.out as it was.
     open_out();
     // The loop stops after the ninth batch, or after the batch that leaves
     // cnt at 1, even while blocks still hold items.
     for (int t = 1;; ++t) {
-        batch();
+        batch<L>();
         if (t == 9 || cnt == 1)
             break;
     }
     close_out();
+}
+
+} // namespace
+
+int main()
+{
+    standard_streams();
+    open_in();
+    std::int64_t n = rd();
+    if (n <= short_row)
+        solve<narrow>(n);
+    else
+        solve<wide>(n);
     return 0;
 }

@@ -15,18 +15,22 @@ template <class T> void give_back(T *t, std::size_t n)
 #endif
 }
 
-inline void start_afresh()
+// Gives back the tables of layout L, where the last input had them.
+template <class L> void give_back_tables()
 {
     // The live list may stand in the runs' table, and goes back with it.
-    auto in_runs = [](const void *p) {
-        auto at = reinterpret_cast<std::uintptr_t>(p), from = reinterpret_cast<std::uintptr_t>(runs);
-        return at >= from && at < from + slots * sizeof(run);
-    };
-    if (!in_runs(a))
-        give_back(a, static_cast<std::size_t>(all) + 1);
-    a = nullptr;
-    give_back(runs, slots);
-    runs = nullptr;
+    auto at = reinterpret_cast<std::uintptr_t>(a<L>), from = reinterpret_cast<std::uintptr_t>(runs<L>);
+    if (at < from || at >= from + slots * sizeof(typename L::run))
+        give_back(a<L>, static_cast<std::size_t>(all) + 1);
+    a<L> = nullptr;
+    give_back(runs<L>, slots);
+    runs<L> = nullptr;
+}
+
+inline void start_afresh()
+{
+    give_back_tables<narrow>();
+    give_back_tables<wide>();
     slots = 0;
     live = 0;
     fresh = true;

@@ -95,6 +95,17 @@ Case staircase()
     return solves("eleven blocks of 1 to 11 items", row(values), out);
 }
 
+// A row of n items in three blocks, the middle one a single 0: the first
+// batch empties it, and the two blocks around it merge into one that holds
+// nearly every item, so later batches run thousands of rounds.
+Case merged_row(int n)
+{
+    std::string values = std::string(static_cast<std::size_t>(n / 2), '1');
+    values += '0';
+    values += std::string(static_cast<std::size_t>(n) - values.size(), '1');
+    return solves("merged blocks in " + std::to_string(n) + " items", row(values), kit::model(values));
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> t = {
@@ -140,6 +151,13 @@ std::vector<Case> cases()
         {"2147483647 missing items", {kit::file("dovak3.in", "2147483647")},
          {kit::file("dovak.out", items(1, 200009, " \n"))}, 0, "", -1, 64},
         solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
+        // Rows up to 32767 items are held in half the bytes; these are the
+        // longest such rows and the shortest of the others.
+        solves("one block of 32767 items", row(std::string(32767, '1')), items(1, 32767, " ") + "\n" + nl(8)),
+        solves("one block of 32768 items", row(std::string(32768, '1')), items(1, 32768, " ") + "\n" + nl(8)),
+        solves("32767 blocks", row(alternating(32767)), items(1, 32767, " ") + "\n" + nl(8)),
+        merged_row(32767),
+        merged_row(32768),
 
         // What reaches the output file, or fails to.
         // Four million blocks take 64 MB.

@@ -66,16 +66,16 @@ using wide = layout<std::uint32_t, std::int32_t>;
 using narrow = layout<std::uint16_t, std::int16_t>;
 constexpr std::int64_t short_row = 32767;
 
-template <class L> typename L::run *runs;  // slot 0 is unused; blocks take slots 1 to all
-std::size_t slots;                         // slots runs has room for
-template <class L> typename L::node *a;    // the live list from slot 1, in row order, kept without gaps
-std::size_t live;              // blocks in it
-bool fresh = true;             // before the first tidy pass, the runs are the blocks
-std::int32_t all;              // blocks made, and the highest slot
-std::int32_t cnt;              // drops when a block empties, not when one is absorbed
-std::int32_t m = N;            // rounds in the next batch: the smallest num, at most N
-std::int32_t smallest;         // live blocks whose num is m, which the next batch empties
-int fin = -1, fout = -1;       // dovak3.in and dovak.out
+template <class L> typename L::run *runs; // slot 0 is unused; blocks take slots 1 to all
+std::size_t slots;                        // slots runs has room for
+template <class L> typename L::node *a;   // the live list from slot 1, in row order, kept without gaps
+std::size_t live;                         // blocks in it
+bool fresh = true;                        // before the first tidy pass, the runs are the blocks
+std::int32_t all;                         // blocks made, and the highest slot
+std::int32_t cnt;                         // drops when a block empties, not when one is absorbed
+std::int32_t m = N;                       // rounds in the next batch: the smallest num, at most N
+std::int32_t smallest;                    // live blocks whose num is m, which the next batch empties
+int fin = -1, fout = -1;                  // dovak3.in and dovak.out
 
 // dovak.out is written only once the row is read, so the two share a
 // buffer: fewer pages to touch on a short run.

@@ -315,8 +315,9 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
     return (((w & ~highs) + ~highs) | w) & highs;
 }
 
-// The size of f in 64 bits on every platform, as a row file may pass 2 GiB
-// and long is 32 bits on Windows; -1 where fd is not a plain file.
+// The size of the file open as fd, in 64 bits on every platform, as a row
+// file may pass 2 GiB and long is 32 bits on Windows; -1 where it is not a
+// plain file.
 std::int64_t file_size(int fd)
 {
 #ifdef _WIN32

@@ -652,6 +652,17 @@ template <class R, class B> std::uint32_t take(R *r, B &b, std::uint32_t &kind)
     return r[s].lo++;
 }
 
+// Hides v's value from the optimiser, which would otherwise turn a select
+// on it back into a branch.
+void opaque(std::uint32_t &v)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+r"(v));
+#else
+    (void)v;
+#endif
+}
+
 // The tidy pass, block by block in row order: it drops the emptied blocks
 // and merges neighbours of equal kind pairwise, so a block that has just
 // absorbed its neighbour is not compared again in the pass. It closes up the
@@ -665,31 +676,33 @@ template <class R, class B> std::uint32_t take(R *r, B &b, std::uint32_t &kind)
 // when it is absorbed, and none when it is empty.
 template <class L, bool Mixed> struct tidy {
     using node = typename L::node;
-    node *end;              // one past the last block kept; end[-1] always exists
-    std::uint32_t kind = 2; // of end[-1]; 2 for the stand-in before the list
-    bool open = false;      // whether end[-1] may absorb the next block
+    node *end; // one past the last block kept; end[-1] always exists
+    // The kind of end[-1] while it may still absorb the next block, and 2,
+    // no kind, once it has absorbed one, or for the stand-in before the list.
+    std::uint32_t open_kind = 2;
 
     void add(node b, std::uint32_t k)
     {
-        bool empty = b.num == 0;
         if constexpr (Mixed) {
-            bool keep = !empty & !(open & (kind == k));
-            // Masks rather than choices: the compiler would branch on those.
-            std::uint32_t kept = 0u - keep;
+            // Masks rather than choices, hidden from the optimiser, which
+            // would turn them back into branches. An empty block adds
+            // nothing and changes nothing but the scratch slot at end.
+            std::uint32_t same = 0u - (open_kind == k), held = 0u - (b.num != 0);
+            opaque(same);
+            opaque(held);
             *end = b;
-            end[-1].num += static_cast<std::int32_t>(static_cast<std::uint32_t>(b.num) & ~kept);
-            end += keep;
-            kind ^= (kind ^ k) & kept;
-            open = keep | (open & empty);
-        } else if (empty) {
+            end[-1].num += static_cast<std::int32_t>(static_cast<std::uint32_t>(b.num) & same);
+            end += held & ~same & 1;
+            std::uint32_t next = k ^ ((k ^ 2) & same);
+            open_kind ^= (open_kind ^ next) & held;
+        } else if (b.num == 0) {
             return;
-        } else if (open && kind == k) {
+        } else if (open_kind == k) {
             end[-1].num += b.num;
-            open = false;
+            open_kind = 2;
         } else {
             *end++ = b;
-            kind = k;
-            open = true;
+            open_kind = k;
         }
     }
 };

@@ -23,6 +23,12 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+// SSE2 is in every x86-64 CPU; a build without it, or told not to use it,
+// scans the row eight bytes to a word instead.
+#if defined(__SSE2__) && !defined(DOVAK222_NO_VECTORS)
+#define DOVAK222_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -285,19 +291,8 @@ bool quick_item(unsigned char &c)
     return true;
 }
 
-// Eight bytes as one word, the first byte lowest, whatever the machine's
-// byte order: the scanner and the number writer count bytes from the low end.
-std::uint64_t load8(const unsigned char *p)
-{
-    std::uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(&w, p, 8);
-    else
-        for (int k = 7; k >= 0; --k)
-            w = w << 8 | p[k];
-    return w;
-}
-
+// w stored as eight bytes, the lowest first, whatever the machine's byte
+// order: the number writer counts bytes from the low end.
 void store8(unsigned char *p, std::uint64_t w)
 {
     if constexpr (std::endian::native == std::endian::little)
@@ -309,11 +304,74 @@ void store8(unsigned char *p, std::uint64_t w)
 
 constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
 
+// Bit k of moved is set where item k of the 32 whose separators and values
+// are the 64 bytes at p differs from the item before, before being the one
+// before item 0; false, and moved unset, where a carriage return is among
+// them: byte 2k + 1 is item k's value.
+#ifdef DOVAK222_SSE2
+bool changes(const unsigned char *p, unsigned char before, std::uint32_t &moved)
+{
+    __m128i v[4], cr = _mm_setzero_si128();
+    for (int j = 0; j < 4; ++j) {
+        v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * j));
+        cr = _mm_or_si128(cr, _mm_cmpeq_epi8(v[j], _mm_set1_epi8('\r')));
+    }
+    if (_mm_movemask_epi8(cr) != 0)
+        return false;
+    // Each value against the one two bytes lower, the item before; the
+    // odd bytes' answers, moved to the low half of their 16-bit lanes, are
+    // packed to one byte an item.
+    __m128i same[4], lower = _mm_cvtsi32_si128(before << 8);
+    for (int j = 0; j < 4; ++j) {
+        __m128i shifted = _mm_or_si128(_mm_slli_si128(v[j], 2), lower);
+        same[j] = _mm_srli_epi16(_mm_cmpeq_epi8(v[j], shifted), 8);
+        lower = _mm_srli_si128(v[j], 14);
+    }
+    auto first = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packus_epi16(same[0], same[1])));
+    auto second = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packus_epi16(same[2], same[3])));
+    moved = ~(first | second << 16);
+    return true;
+}
+#else
+// Eight bytes as one word, the first byte lowest, whatever the machine's
+// byte order: the scanner counts bytes from the low end.
+std::uint64_t load8(const unsigned char *p)
+{
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&w, p, 8);
+    else
+        for (int k = 7; k >= 0; --k)
+            w = w << 8 | p[k];
+    return w;
+}
+
 // The high bit of each byte of w that is not zero, and no other bit.
 std::uint64_t nonzero_bytes(std::uint64_t w)
 {
     return (((w & ~highs) + ~highs) | w) & highs;
 }
+
+bool changes(const unsigned char *p, unsigned char before, std::uint32_t &moved)
+{
+    std::uint64_t w[8], cr = 0;
+    for (int j = 0; j < 8; ++j) {
+        w[j] = load8(p + 8 * j);
+        cr |= ~nonzero_bytes(w[j] ^ ones * '\r');
+    }
+    if ((cr & highs) != 0)
+        return false;
+    moved = 0;
+    std::uint64_t last = before; // the item before word j
+    for (int j = 0; j < 8; ++j) {
+        std::uint64_t x = nonzero_bytes(w[j] ^ (w[j] << 16 | last << 8)) & 0x8000800080008000;
+        // The four flags, at bits 15, 31, 47 and 63, gathered to bits 45 to 48.
+        moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
+        last = w[j] >> 56;
+    }
+    return true;
+}
+#endif
 
 // The size of the file open as fd, in 64 bits on every platform, as a row
 // file may pass 2 GiB and long is 32 bits on Windows; -1 where it is not a
@@ -369,21 +427,9 @@ template <class L> void build(std::int64_t n)
         // blocks are made here directly while there is room for 32 more and
         // they are far from too many, which make_block would otherwise check.
         while (n - i >= 31 && ilen - ipos >= 64 && static_cast<std::size_t>(all) + 33 < slots && all < INT32_MAX - 64) {
-            std::uint64_t w[8], cr = 0;
-            for (int j = 0; j < 8; ++j) {
-                w[j] = load8(ibuf + ipos + 8 * j);
-                cr |= ~nonzero_bytes(w[j] ^ ones * '\r');
-            }
-            if ((cr & highs) != 0)
+            std::uint32_t moved;
+            if (!changes(ibuf + ipos, c, moved))
                 break;
-            std::uint32_t moved = 0;
-            std::uint64_t before = c; // the item before word j
-            for (int j = 0; j < 8; ++j) {
-                std::uint64_t x = nonzero_bytes(w[j] ^ (w[j] << 16 | before << 8)) & 0x8000800080008000;
-                // The four flags, at bits 15, 31, 47 and 63, gathered to bits 45 to 48.
-                moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
-                before = w[j] >> 56;
-            }
             run *r = runs<L> + all;
             std::int32_t least = m, many = smallest;
             for (; moved != 0; moved &= moved - 1) {

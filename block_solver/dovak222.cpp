@@ -698,17 +698,6 @@ template <class R, class B> std::uint32_t take(R *r, B &b, std::uint32_t &kind)
     return r[s].lo++;
 }
 
-// Hides v's value from the optimiser, which would otherwise turn a select
-// on it back into a branch.
-void opaque(std::uint32_t &v)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    asm("" : "+r"(v));
-#else
-    (void)v;
-#endif
-}
-
 // The tidy pass, block by block in row order: it drops the emptied blocks
 // and merges neighbours of equal kind pairwise, so a block that has just
 // absorbed its neighbour is not compared again in the pass. It closes up the
@@ -720,6 +709,21 @@ void opaque(std::uint32_t &v)
 // itself, and it takes no branch instead: each block is stored at the end of
 // the list and stays only when it is kept; the block before takes its items
 // when it is absorbed, and none when it is empty.
+// The branch-free tidy pass's steps, by the open kind, the block's kind and
+// whether it is empty: the next open kind, in the low two bits; whether the
+// block is kept, bit 2; whether it is absorbed, bit 3. An empty block changes
+// nothing.
+constexpr auto tidy_steps = [] {
+    std::array<std::uint8_t, 12> t{};
+    for (unsigned open = 0; open < 3; ++open)
+        for (unsigned k = 0; k < 2; ++k) {
+            bool same = open == k;
+            t[open * 4 + k * 2] = static_cast<std::uint8_t>(same ? 2 | 1 << 3 : k | 1 << 2);
+            t[open * 4 + k * 2 + 1] = static_cast<std::uint8_t>(open);
+        }
+    return t;
+}();
+
 template <class L, bool Mixed> struct tidy {
     using node = typename L::node;
     node *end; // one past the last block kept; end[-1] always exists
@@ -730,17 +734,13 @@ template <class L, bool Mixed> struct tidy {
     void add(node b, std::uint32_t k)
     {
         if constexpr (Mixed) {
-            // Masks rather than choices, hidden from the optimiser, which
-            // would turn them back into branches. An empty block adds
-            // nothing and changes nothing but the scratch slot at end.
-            std::uint32_t same = 0u - (open_kind == k), held = 0u - (b.num != 0);
-            opaque(same);
-            opaque(held);
+            // What the block does, from a table rather than from choices:
+            // the compiler would branch on those.
+            std::uint8_t step = tidy_steps[open_kind * 4 + k * 2 + (b.num == 0)];
             *end = b;
-            end[-1].num += static_cast<std::int32_t>(static_cast<std::uint32_t>(b.num) & same);
-            end += held & ~same & 1;
-            std::uint32_t next = k ^ ((k ^ 2) & same);
-            open_kind ^= (open_kind ^ next) & held;
+            end[-1].num += static_cast<std::int32_t>(static_cast<std::uint32_t>(b.num) & (0u - (step >> 3)));
+            end += step >> 2 & 1;
+            open_kind = step & 3;
         } else if (b.num == 0) {
             return;
         } else if (open_kind == k) {

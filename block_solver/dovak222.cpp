@@ -586,15 +586,18 @@ std::uint64_t swap8(std::uint64_t w)
 #endif
 }
 
-// The digits of each number below 100, last digit lowest, one to a byte.
+// The digits of each number below 100, last digit lowest, one to a byte,
+// from the second byte up: the lowest holds the space after the number.
 constexpr auto small_steps = [] {
-    std::array<std::uint16_t, 100> t{};
+    std::array<std::uint32_t, 100> t{};
     for (unsigned k = 0; k < 100; ++k)
-        t[k] = static_cast<std::uint16_t>(k % 10 | (k / 10) << 8);
+        t[k] = (k % 10 | (k / 10) << 8) << 8;
     return t;
 }();
 
-constexpr std::uint64_t carry_bias = ones * 0xf6;
+// Each digit byte biased by 0xF6, so that it carries as a decimal digit
+// does, and the lowest byte a space biased as the digits' '0' is.
+constexpr std::uint64_t carry_bias = (ones - 1) * 0xf6 | (' ' + 0xf6 - '0');
 
 // The powers of 10 from 10^1 to 10^9: tens[k - 1] is the least number of
 // more than k digits.
@@ -606,25 +609,31 @@ constexpr auto tens = [] {
     return t;
 }();
 
-// Writes x as "%d " would, for x of nine or ten digits: the two highest
-// digits, then the eight others.
-[[gnu::noinline]] unsigned char *put_long(unsigned char *p, std::uint32_t x)
+// The least number of more digits than the odometer below holds.
+constexpr std::uint32_t odometer_top = 10000000;
+
+// Writes the digits of x above its seven lowest, for x of eight to ten
+// digits.
+[[gnu::noinline]] unsigned char *put_high(unsigned char *p, std::uint32_t x)
 {
-    std::uint32_t high = x / 100000000;
+    std::uint32_t high = x / odometer_top;
+    if (high >= 100)
+        *p++ = static_cast<unsigned char>('0' + high / 100);
     if (high >= 10)
-        *p++ = static_cast<unsigned char>('0' + high / 10);
+        *p++ = static_cast<unsigned char>('0' + high / 10 % 10);
     *p++ = static_cast<unsigned char>('0' + high % 10);
-    store8(p, digits8(x % 100000000) + ones * '0');
-    p[8] = ' ';
-    return p + 9;
+    return p;
 }
 
 // The writer of dovak.out's numbers and line ends, into obuf. The numbers of
 // a round mostly come a little above the one before, so the writer keeps
-// the last one's eight low digits as an odometer, last digit lowest and each
-// byte the digit plus 0xF6: adding the step to the next number then carries
-// from byte to byte as plain addition does, and only the bytes that carried
-// need their bias back. Other numbers are made from scratch.
+// the last one's seven lowest digits and the space after them as an odometer
+// word: the space lowest, then the digits, last digit first, each byte the
+// digit plus 0xF6. Adding the step to the next number then carries from
+// byte to byte as plain addition does, and only the bytes that carried need
+// their bias back; the number and its space are one store, and the digits
+// above those seven, where there are any, one more. The numbers after a
+// large step are made from scratch.
 //
 // Copied into a local for a batch, where nothing but inlined code touches
 // it, so that the compiler keeps it in registers: no byte written through p
@@ -632,12 +641,13 @@ constexpr auto tens = [] {
 struct writer {
     unsigned char *p = obuf;        // where the next byte goes
     std::uint32_t last = 0;         // the number written last
-    std::uint64_t odo = carry_bias; // its low eight digits, as above
-    std::uint32_t len = 1;          // its digit count, at most 8 here
-    std::uint32_t longer = 10;      // the least number with more digits
+    std::uint64_t odo = carry_bias; // its low digits and space, as above
+    std::uint32_t advance = 2;      // how many of those bytes are written
+    std::uint32_t shift = 48;       // 8 times the odometer's bytes above them
+    std::uint32_t longer = 10;      // the least number of more digits, at most odometer_top
 
     // Writes x as "%d " would. Each store is a whole word; what it writes
-    // past the number is overwritten by the space and what follows.
+    // past the number is overwritten by what follows.
     void put(std::uint32_t x)
     {
         p = room(p);
@@ -646,34 +656,36 @@ struct writer {
         if (step < 100) [[likely]] {
             odo += small_steps[step];
             // The bytes that carried hold the bare digit, high bit clear: 0xF6
-            // goes back on each, which crosses no byte.
+            // goes back on each, which crosses no byte. A carry out of the
+            // top digit is lost with the digits above it, which x has.
             odo += ((~odo & highs) >> 7) * 0xf6;
             if (x >= longer) [[unlikely]] {
-                // Past eight digits the odometer is no use, and stays so
-                // until a large step down: a small step up from a number of
-                // nine digits or more lands here again.
-                if (x >= 100000000) {
-                    p = put_long(p, x);
-                    return;
-                }
-                while (x >= longer) // a step of up to 99 may pass two powers of 10
-                    longer = tens[len++];
+                // Once past seven digits, every number lands here until a
+                // large step down.
+                if (x >= odometer_top)
+                    p = put_high(p, x);
+                else
+                    while (x >= longer) { // a step of up to 99 may pass two powers of 10
+                        longer = tens[advance++ - 1];
+                        shift -= 8;
+                    }
             }
-        } else if (x >= 100000000) {
-            p = put_long(p, x);
-            return;
         } else {
             // Made afresh; the leading zeros are bytes from the low end, and
-            // 0 keeps one digit.
-            std::uint64_t d = digits8(x);
-            odo = swap8(d) + carry_bias;
-            len = 8 - static_cast<std::uint32_t>(std::countr_zero(d | std::uint64_t{1} << 56)) / 8;
-            longer = tens[len - 1];
+            // 0 keeps one digit. Above seven digits all seven are written.
+            std::uint32_t low = x;
+            if (x >= odometer_top)
+                p = put_high(p, x), low = x % odometer_top;
+            std::uint64_t d = digits8(low);
+            odo = (swap8(d) << 8) + carry_bias;
+            auto zeros = x >= odometer_top ? 1 : static_cast<std::uint32_t>(std::countr_zero(d | std::uint64_t{1} << 56)) / 8;
+            advance = 9 - zeros;
+            shift = 8 * (zeros - 1);
+            longer = tens[7 - zeros];
         }
         // Each byte less 0xF6 plus '0'; none borrows.
-        store8(p, swap8(odo - ones * (0xf6 - '0')) >> 8 * (8 - len));
-        p[len] = ' ';
-        p += len + 1;
+        store8(p, swap8(odo - ones * (0xf6 - '0')) >> shift);
+        p += advance;
     }
 
     void endl()

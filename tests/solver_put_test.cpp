@@ -1,6 +1,7 @@
 // dovak222's number writer against printf's "%d ": on the item numbers that
-// no test row can reach (nine and ten digits need a row file of gigabytes),
-// and on climbs in small steps through every power of 10.
+// no test row can reach (eight digits and more need a row file of tens of
+// megabytes, nine and ten of gigabytes), and on climbs in small steps through
+// every power of 10.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,7 +36,8 @@ TEST(SolverPut, WritesNumbersAsPrintfDoes)
     }
     for (std::uint64_t x = 2147483647 - 500; x <= 2147483647; x += pick() % 30)
         xs.push_back(static_cast<std::uint32_t>(x));
-    for (std::uint32_t x : {9u, 108u, 99999999u, 100000098u, 99999990u, 100000000u, 5u})
+    for (std::uint32_t x : {9u, 108u, 9999999u, 10000000u, 9999990u, 10000089u, 9999999u, 99999999u, 100000098u,
+                            99999990u, 100000000u, 5u})
         xs.push_back(x);
 
     std::filesystem::path box = kit::scratch(), file = box / "numbers";

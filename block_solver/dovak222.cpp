@@ -721,17 +721,22 @@ template <class R, class B> std::uint32_t take(R *r, B &b, std::uint32_t &kind)
 // itself, and it takes no branch instead: each block is stored at the end of
 // the list and stays only when it is kept; the block before takes its items
 // when it is absorbed, and none when it is empty.
-// The branch-free tidy pass's steps, by the open kind, the block's kind and
-// whether it is empty: the next open kind, in the low two bits; whether the
-// block is kept, bit 2; whether it is absorbed, bit 3. An empty block changes
-// nothing.
+// A step of the branch-free tidy pass, by the open kind (below), the
+// block's kind and whether it is empty, at open kind * 4 + kind * 2 + empty:
+// all ones where the block is absorbed, whether it is kept, and the next
+// open kind, times 4. An empty block changes nothing.
+struct tidy_step {
+    std::uint32_t absorbed;
+    std::uint8_t kept, next;
+};
+
 constexpr auto tidy_steps = [] {
-    std::array<std::uint8_t, 12> t{};
+    std::array<tidy_step, 12> t{};
     for (unsigned open = 0; open < 3; ++open)
         for (unsigned k = 0; k < 2; ++k) {
             bool same = open == k;
-            t[open * 4 + k * 2] = static_cast<std::uint8_t>(same ? 2 | 1 << 3 : k | 1 << 2);
-            t[open * 4 + k * 2 + 1] = static_cast<std::uint8_t>(open);
+            t[open * 4 + k * 2] = {same ? ~0u : 0u, !same, static_cast<std::uint8_t>(4 * (same ? 2 : k))};
+            t[open * 4 + k * 2 + 1] = {0, 0, static_cast<std::uint8_t>(4 * open)};
         }
     return t;
 }();
@@ -739,28 +744,29 @@ constexpr auto tidy_steps = [] {
 template <class L, bool Mixed> struct tidy {
     using node = typename L::node;
     node *end; // one past the last block kept; end[-1] always exists
-    // The kind of end[-1] while it may still absorb the next block, and 2,
-    // no kind, once it has absorbed one, or for the stand-in before the list.
-    std::uint32_t open_kind = 2;
+    // Four times the kind of end[-1] while it may still absorb the next
+    // block, and four times 2, no kind, once it has absorbed one, or for the
+    // stand-in before the list: its row of tidy_steps.
+    std::uint32_t open_row = 8;
 
     void add(node b, std::uint32_t k)
     {
         if constexpr (Mixed) {
             // What the block does, from a table rather than from choices:
             // the compiler would branch on those.
-            std::uint8_t step = tidy_steps[open_kind * 4 + k * 2 + (b.num == 0)];
+            const tidy_step &step = tidy_steps[open_row + k * 2 + (b.num == 0)];
             *end = b;
-            end[-1].num += static_cast<std::int32_t>(static_cast<std::uint32_t>(b.num) & (0u - (step >> 3)));
-            end += step >> 2 & 1;
-            open_kind = step & 3;
+            end[-1].num += static_cast<std::int32_t>(static_cast<std::uint32_t>(b.num) & step.absorbed);
+            end += step.kept;
+            open_row = step.next;
         } else if (b.num == 0) {
             return;
-        } else if (open_kind == k) {
+        } else if (open_row == 4 * k) {
             end[-1].num += b.num;
-            open_kind = 2;
+            open_row = 8;
         } else {
             *end++ = b;
-            open_kind = k;
+            open_row = 4 * k;
         }
     }
 };

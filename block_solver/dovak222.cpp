@@ -72,6 +72,13 @@ using wide = layout<std::uint32_t, std::int32_t>;
 using narrow = layout<std::uint16_t, std::int16_t>;
 constexpr std::int64_t short_row = 32767;
 
+// dovak.out is written only once the row is read, so the two share a
+// buffer: fewer pages to touch on a short run. It comes first: g++ lays out
+// zeroed variables last to first, so the small ones below it then share the
+// page that the initialised ones start, rather than take a page of their
+// own past its end.
+unsigned char ibuf[1 << 16], *const obuf = ibuf;
+
 template <class L> typename L::run *runs; // slot 0 is unused; blocks take slots 1 to all
 std::size_t slots;                        // slots runs has room for
 template <class L> typename L::node *a;   // the live list from slot 1, in row order, kept without gaps
@@ -83,9 +90,6 @@ std::int32_t m = N;                       // rounds in the next batch: the small
 std::int32_t smallest;                    // live blocks whose num is m, which the next batch empties
 int fin = -1, fout = -1;                  // dovak3.in and dovak.out
 
-// dovak.out is written only once the row is read, so the two share a
-// buffer: fewer pages to touch on a short run.
-unsigned char ibuf[1 << 16], *const obuf = ibuf;
 std::size_t ipos, ilen;
 std::int64_t taken; // bytes read from dovak3.in so far
 std::size_t touched; // the most of ibuf one read has filled

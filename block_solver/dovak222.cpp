@@ -73,10 +73,10 @@ using narrow = layout<std::uint16_t, std::int16_t>;
 constexpr std::int64_t short_row = 32767;
 
 // dovak.out is written only once the row is read, so the two share a
-// buffer: fewer pages to touch on a short run. It comes first: g++ lays out
-// zeroed variables last to first, so the small ones below it then share the
-// page that the initialised ones start, rather than take a page of their
-// own past its end.
+// buffer: fewer pages to touch on a short run. It is defined first: g++
+// lays out zeroed variables last to first, so those defined after it come
+// below it, on the page where the initialised ones end, rather than on a
+// page of their own past its end.
 unsigned char ibuf[1 << 16], *const obuf = ibuf;
 
 template <class L> typename L::run *runs; // slot 0 is unused; blocks take slots 1 to all
@@ -661,7 +661,8 @@ struct writer {
             odo += small_steps[step];
             // The bytes that carried hold the bare digit, high bit clear: 0xF6
             // goes back on each, which crosses no byte. A carry out of the
-            // top digit is lost with the digits above it, which x has.
+            // seventh digit is lost: put_high writes the digits above it from
+            // x itself.
             odo += ((~odo & highs) >> 7) * 0xf6;
             if (x >= longer) [[unlikely]] {
                 // Once past seven digits, every number lands here until a
@@ -714,17 +715,6 @@ template <class R, class B> std::uint32_t take(R *r, B &b, std::uint32_t &kind)
     return r[s].lo++;
 }
 
-// The tidy pass, block by block in row order: it drops the emptied blocks
-// and merges neighbours of equal kind pairwise, so a block that has just
-// absorbed its neighbour is not compared again in the pass. It closes up the
-// live list in place, never past the block being read.
-//
-// Where the emptied blocks are few or nearly all, what the pass meets is
-// predictable and it branches on it. Where they are mixed (a random row's
-// are), a mispredicted branch a block or two would cost more than the pass
-// itself, and it takes no branch instead: each block is stored at the end of
-// the list and stays only when it is kept; the block before takes its items
-// when it is absorbed, and none when it is empty.
 // A step of the branch-free tidy pass, by the open kind (below), the
 // block's kind and whether it is empty, at open kind * 4 + kind * 2 + empty:
 // all ones where the block is absorbed, whether it is kept, and the next
@@ -745,6 +735,17 @@ constexpr auto tidy_steps = [] {
     return t;
 }();
 
+// The tidy pass, block by block in row order: it drops the emptied blocks
+// and merges neighbours of equal kind pairwise, so a block that has just
+// absorbed its neighbour is not compared again in the pass. It closes up the
+// live list in place, never past the block being read.
+//
+// Where the emptied blocks are few or nearly all, what the pass meets is
+// predictable and it branches on it. Where they are mixed (a random row's
+// are), a mispredicted branch a block or two would cost more than the pass
+// itself, and it takes no branch instead: each block is stored at the end of
+// the list and stays only when it is kept; the block before takes its items
+// when it is absorbed, and none when it is empty.
 template <class L, bool Mixed> struct tidy {
     using node = typename L::node;
     node *end; // one past the last block kept; end[-1] always exists

@@ -295,17 +295,6 @@ bool quick_item(unsigned char &c)
     return true;
 }
 
-// w stored as eight bytes, the lowest first, whatever the machine's byte
-// order: the number writer counts bytes from the low end.
-void store8(unsigned char *p, std::uint64_t w)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(p, &w, 8);
-    else
-        for (int k = 0; k < 8; ++k)
-            p[k] = static_cast<unsigned char>(w >> 8 * k);
-}
-
 constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
 
 // Bit k of moved is set where item k of the 32 whose separators and values
@@ -564,6 +553,17 @@ unsigned char *flush(unsigned char *end)
 // words, up to 16 bytes from where they start.
 unsigned char *room(unsigned char *p) { return p > olimit ? flush(p) : p; }
 
+// w stored as eight bytes, the lowest first, whatever the machine's byte
+// order: the number writer counts bytes from the low end.
+void store8(unsigned char *p, std::uint64_t w)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &w, 8);
+    else
+        for (int k = 0; k < 8; ++k)
+            p[k] = static_cast<unsigned char>(w >> 8 * k);
+}
+
 // The eight decimal digits of x, below 10^8, one to a byte, the most
 // significant lowest: two groups of four, then four pairs, then eight
 // digits, each step dividing every lane by a multiply and a shift that are
@@ -679,8 +679,10 @@ struct writer {
             // Made afresh; the leading zeros are bytes from the low end, and
             // 0 keeps one digit. Above seven digits all seven are written.
             std::uint32_t low = x;
-            if (x >= odometer_top)
-                p = put_high(p, x), low = x % odometer_top;
+            if (x >= odometer_top) {
+                p = put_high(p, x);
+                low = x % odometer_top;
+            }
             std::uint64_t d = digits8(low);
             odo = (swap8(d) << 8) + carry_bias;
             auto zeros = x >= odometer_top ? 1 : static_cast<std::uint32_t>(std::countr_zero(d | std::uint64_t{1} << 56)) / 8;

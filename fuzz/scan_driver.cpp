@@ -8,6 +8,8 @@
 #include "mirel0.cpp"
 #undef main
 
+#include "division_scan.hpp"
+
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
@@ -19,14 +21,7 @@ int main()
             return;
         open_out();
         scan();
-        std::int64_t plain = 0;
-        const std::int64_t d = N == -1 ? 1 : N;
-        for (std::int64_t k = L; L <= R; ++k) {
-            plain = std::max(plain, d == INT64_MIN ? (k == INT64_MIN ? 0 : k) : k % d);
-            if (k == R)
-                break;
-        }
-        if (plain != Ans)
+        if (Ans != largest_by_division(N, L, R))
             std::abort();
         write_output();
     });

@@ -1,6 +1,7 @@
 // mirel0: reads N, L and R from mirel.in and writes to mirel0.out the largest
 // k mod N over every k from L to R, or 0 where none is larger.
 #include <algorithm>
+#include <type_traits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -130,13 +131,11 @@ void empty_out()
 #endif
 }
 
-// The remainders of consecutive k follow each other, so only the first of a
-// run of them is divided. Take m = |N|, which is 2^63 for the smallest N.
-// Above zero each remainder is one more than the last and wraps from m - 1
-// to 0; below zero they climb to 0 and wrap from 0 to -(m - 1). Either way,
-// s values on, the remainder of r is r + s', or r + s' - m where that passes
-// last, the remainder they wrap from; s' is s mod m, so one step wraps at
-// most once. That is what every path below computes, for every k.
+// The remainders of consecutive k follow each other, so only the first k of
+// a run is divided. Take m = |N|, which is 2^63 for the smallest N. Every
+// path steps an offset remainder u in [0, m): u = k mod N from zero up, and
+// u = k mod N + (m - 1) below zero. On either side, the next k has u + 1,
+// wrapping from m - 1 to 0, and the largest u is the largest remainder.
 
 // k % N, as C gives it: the sign of k, and the same for -N as for N.
 std::int64_t remainder_of(std::int64_t k, std::uint64_t m)
@@ -146,114 +145,169 @@ std::int64_t remainder_of(std::int64_t k, std::uint64_t m)
     return k % static_cast<std::int64_t>(m);
 }
 
-// One step of s values for a remainder r: where r passes last - s', less
-// m - s', else plus s'.
-struct step {
-    std::int64_t plus, over, less; // s', last - s', m - s'
-    step(std::uint64_t s, std::uint64_t m, std::int64_t last)
-        : plus(static_cast<std::int64_t>(s % m)), over(last - plus), less(static_cast<std::int64_t>(m - s % m))
-    {
-    }
-    std::int64_t next(std::int64_t r) const { return r > over ? r - less : r + plus; }
-};
+// The two ways a round steps its lanes, s k at once, with s' = s mod m.
+//   min:  u becomes the smaller of u + s' and u - (m - s'), both taken
+//         modulo the lane. Where u + s' < m the second wraps round to at
+//         least 2^w - m, above the first; otherwise it is u + s' - m, in
+//         [0, m). That holds while u + s' < 2^w, so a lane of w bits serves
+//         every m up to 2^(w - 1). The best so far is a max.
+//   sign: for 64-bit lanes, where u < 2^63 is never negative as signed:
+//         t = u + s' and d = t - m; u becomes d where d is not negative,
+//         else t; and the best so far becomes u where u - best is not
+//         negative. Each select reads a sign bit, so it needs no compare:
+//         for the instruction sets that have no 64-bit min or max.
+enum class step { min, sign };
 
-// The largest remainder of n > 0 consecutive k from k0, all on one side of
-// zero, in four chains that step four k at a time, so that a CPU can work
-// on them side by side; the k left over at the end go one at a time.
-std::int64_t largest_portable(std::int64_t k0, std::uint64_t n, std::uint64_t m, std::int64_t last)
+// The largest u of n < 2^63 consecutive k from the one whose u is given, in lanes
+// of type T, Bytes to a vector, Chains vectors side by side so that the CPU
+// has independent chains of steps to overlap. Lane i of vector c starts at
+// the k that is c * lanes + i after the first, and each round steps s k on,
+// s being every lane of every vector. The k left over after the last whole
+// round go one at a time.
+//
+// This is the one kernel. It is built for each instruction set by the
+// functions below, into which it is inlined, in GCC's generic vectors,
+// which each target lowers to its own instructions.
+template <class T, int Bytes, int Chains, step Step>
+[[gnu::always_inline]] inline std::uint64_t largest_u(std::uint64_t u, std::uint64_t n, std::uint64_t m)
 {
-    const step one(1, m, last), four(4, m, last);
-    std::int64_t top = INT64_MIN;
-    std::uint64_t done = 0;
-    if (n >= 4) {
-        std::int64_t r[4], best[4];
-        for (int i = 0; i < 4; ++i)
-            best[i] = r[i] = remainder_of(k0 + i, m);
-        for (done = 4; done + 4 <= n; done += 4)
-            for (int i = 0; i < 4; ++i) {
-                r[i] = four.next(r[i]);
-                best[i] = std::max(best[i], r[i]);
+    constexpr int lanes = Bytes / sizeof(T);
+    constexpr std::uint64_t s = lanes * Chains;
+    // For the min step, lanes wider than a byte hold u with its top bit
+    // flipped and compare as signed, which orders them as unsigned values
+    // are: SSE2 has no unsigned 16-bit min, AVX2 none of 64 bits. Bytes
+    // compare as unsigned, which SSE2 has and signed it has not.
+    using Key = std::conditional_t<sizeof(T) == 1, T, std::make_signed_t<T>>;
+    constexpr T flip = sizeof(T) == 1 || Step == step::sign ? 0 : T(T{1} << (8 * sizeof(T) - 1));
+    typedef T Vec __attribute__((vector_size(Bytes)));  // where the lanes add and wrap
+    typedef Key Keys __attribute__((vector_size(Bytes))); // where they compare
+
+    auto next = [m](std::uint64_t v) { return v + 1 == m ? 0 : v + 1; };
+    std::uint64_t top = 0;
+    const std::uint64_t rounds = n / s;
+    if (rounds != 0) {
+        T first[s];
+        for (std::uint64_t i = 0, v = u; i < s; ++i, v = next(v))
+            first[i] = static_cast<T>(v ^ flip);
+        Keys r[Chains], best[Chains];
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) {
+            std::memcpy(&r[c], first + c * lanes, Bytes);
+            best[c] = r[c];
+        }
+        const T plus = static_cast<T>(s % m), less = static_cast<T>(m - s % m);
+        for (std::uint64_t i = 1; i < rounds; ++i)
+#pragma GCC unroll 8
+            for (int c = 0; c < Chains; ++c) {
+                if constexpr (Step == step::min) {
+                    const Keys up = (Keys)((Vec)r[c] + plus), down = (Keys)((Vec)r[c] - less);
+                    r[c] = up < down ? up : down;
+                    best[c] = best[c] > r[c] ? best[c] : r[c];
+                } else {
+                    const Keys up = (Keys)((Vec)r[c] + plus), down = (Keys)((Vec)up - (T)m);
+                    r[c] = down < 0 ? up : down;
+                    best[c] = (Keys)((Vec)r[c] - (Vec)best[c]) < 0 ? best[c] : r[c];
+                }
             }
-        top = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
-        // r[0] is the remainder of the k four before the next one.
-        std::int64_t next = four.next(r[0]);
-        for (; done < n; ++done, next = one.next(next))
-            top = std::max(top, next);
-        return top;
+#pragma GCC unroll 8
+        for (int c = 1; c < Chains; ++c)
+            best[0] = best[0] > best[c] ? best[0] : best[c];
+        for (int i = 0; i < lanes; ++i)
+            top = std::max<std::uint64_t>(top, static_cast<T>(best[0][i] ^ flip));
+        u = (u + rounds * s) % m; // u < 2^63 and n < 2^63: no overflow
     }
-    std::int64_t r = remainder_of(k0, m);
-    for (; done < n; ++done, r = one.next(r))
-        top = std::max(top, r);
+    for (std::uint64_t i = rounds * s; i < n; ++i, u = next(u))
+        top = std::max(top, u);
     return top;
+}
+
+// A build of the kernel for one lane type: (u, n, m) as largest_u takes them.
+using kernel = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::uint64_t);
+
+// The most m that each lane type serves, narrowest first.
+constexpr std::uint64_t lane_limit[] = {std::uint64_t{1} << 7, std::uint64_t{1} << 15, std::uint64_t{1} << 31,
+                                        std::uint64_t{1} << 63};
+
+// The narrowest lane type that serves m, as an index into lane_limit.
+int lane_for(std::uint64_t m)
+{
+    int w = 0;
+    while (m > lane_limit[w])
+        ++w;
+    return w;
+}
+
+// The portable build: six chains of 16-byte vectors, which SSE2 runs on
+// x86-64 and any other target lowers to what it has; but 64-bit lanes one
+// to a general register, four chains, since SSE2 has no 64-bit compare.
+template <class T> std::uint64_t portable(std::uint64_t u, std::uint64_t n, std::uint64_t m)
+{
+    if constexpr (sizeof(T) == 8)
+        return largest_u<T, 8, 4, step::sign>(u, n, m);
+    else
+        return largest_u<T, 16, 6, step::min>(u, n, m);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MIREL0_NO_VECTORS)
-#define MIREL0_AVX2 1
-#include <immintrin.h>
-
-// The same sixteen k at a time, in four vectors of four lanes: lane i of
-// vector j holds k0 + 4j + i and steps sixteen k on each round, adding s'
-// and taking m off where it passes last - s'. The k left over at the end,
-// fewer than sixteen, go one at a time.
-__attribute__((target("avx2"))) inline void advance(__m256i &r, __m256i &best, __m256i plus, __m256i over,
-                                                    __m256i m)
+#define MIREL0_X86 1
+// AVX2 has 16 registers of 32 bytes: six chains keep each one's remainder
+// and best, the two constants and the two steps in registers. Eight would
+// spill, to a stack that 64-bit Windows does not align for them.
+template <class T> __attribute__((target("avx2"))) std::uint64_t avx2(std::uint64_t u, std::uint64_t n, std::uint64_t m)
 {
-    __m256i past = _mm256_cmpgt_epi64(r, over);
-    r = _mm256_sub_epi64(_mm256_add_epi64(r, plus), _mm256_and_si256(past, m));
-    best = _mm256_blendv_epi8(best, r, _mm256_cmpgt_epi64(r, best));
+    return largest_u<T, 32, 6, sizeof(T) == 8 ? step::sign : step::min>(u, n, m);
 }
 
-__attribute__((target("avx2"))) std::int64_t largest_avx2(std::int64_t k0, std::uint64_t n, std::uint64_t m,
-                                                          std::int64_t last)
+// AVX-512 has 32 registers of 64 bytes, and a min and a max of every lane
+// type: eight chains. Twelve are slower.
+template <class T>
+__attribute__((target("avx512f,avx512bw"))) std::uint64_t avx512(std::uint64_t u, std::uint64_t n, std::uint64_t m)
 {
-    if (n < 16)
-        return largest_portable(k0, n, m, last);
-    alignas(32) std::int64_t lanes[16];
-    for (int i = 0; i < 16; ++i)
-        lanes[i] = remainder_of(k0 + i, m);
-    const auto *v = reinterpret_cast<const __m256i *>(lanes);
-    __m256i r0 = _mm256_load_si256(v), r1 = _mm256_load_si256(v + 1), r2 = _mm256_load_si256(v + 2),
-            r3 = _mm256_load_si256(v + 3);
-    __m256i b0 = r0, b1 = r1, b2 = r2, b3 = r3;
-    const step sixteen(16, m, last);
-    // m as a lane: 2^63 wraps to the smallest value, and the arithmetic
-    // wraps the same way.
-    const __m256i plus = _mm256_set1_epi64x(sixteen.plus), over = _mm256_set1_epi64x(sixteen.over),
-                  mod = _mm256_set1_epi64x(static_cast<std::int64_t>(m));
-    const std::uint64_t rounds = n / 16;
-    for (std::uint64_t i = 1; i < rounds; ++i) {
-        advance(r0, b0, plus, over, mod);
-        advance(r1, b1, plus, over, mod);
-        advance(r2, b2, plus, over, mod);
-        advance(r3, b3, plus, over, mod);
-    }
-    __m256i b = _mm256_blendv_epi8(b0, b1, _mm256_cmpgt_epi64(b1, b0));
-    b = _mm256_blendv_epi8(b, b2, _mm256_cmpgt_epi64(b2, b));
-    b = _mm256_blendv_epi8(b, b3, _mm256_cmpgt_epi64(b3, b));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), b);
-    std::int64_t top = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-    // Lane 0 of the first vector is the last round's first k; the rest
-    // follow it.
-    if (std::uint64_t done = 16 * rounds; done < n) {
-        std::int64_t r = sixteen.next(_mm256_extract_epi64(r0, 0));
-        const step one(1, m, last);
-        for (std::uint64_t i = done; i < n; ++i, r = one.next(r))
-            top = std::max(top, r);
-    }
-    return top;
+    return largest_u<T, 64, 8, step::min>(u, n, m);
 }
 #endif
 
-// The largest remainder of n > 0 consecutive k from k0 on one side of zero,
-// by the fastest path this CPU has.
-std::int64_t largest(std::int64_t k0, std::uint64_t n, std::uint64_t m, std::int64_t last)
-{
-#ifdef MIREL0_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        return largest_avx2(k0, n, m, last);
+// Every build of the kernel, each for every lane type, best last.
+struct kernel_set {
+    const char *name;
+    kernel lane[4]; // by lane type, as lane_limit
+    bool (*runs_here)();
+};
+
+const kernel_set kernels[] = {
+    {"portable",
+     {portable<std::uint8_t>, portable<std::uint16_t>, portable<std::uint32_t>, portable<std::uint64_t>},
+     [] { return true; }},
+#ifdef MIREL0_X86
+    {"avx2",
+     {avx2<std::uint8_t>, avx2<std::uint16_t>, avx2<std::uint32_t>, avx2<std::uint64_t>},
+     [] { return __builtin_cpu_supports("avx2") != 0; }},
+#ifndef MIREL0_NO_AVX512
+    {"avx512",
+     {avx512<std::uint8_t>, avx512<std::uint16_t>, avx512<std::uint32_t>, avx512<std::uint64_t>},
+     [] { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"); }},
 #endif
-    return largest_portable(k0, n, m, last);
+#endif
+};
+
+// The largest remainder of n > 0 consecutive k from k0, all on one side of
+// zero, by the build of the kernel given.
+std::int64_t largest(kernel run, std::int64_t k0, std::uint64_t n, std::uint64_t m)
+{
+    const std::uint64_t offset = k0 < 0 ? m - 1 : 0;
+    const std::uint64_t u = static_cast<std::uint64_t>(remainder_of(k0, m)) + offset;
+    return static_cast<std::int64_t>(run(u, n, m) - offset);
+}
+
+// The one place the kernel is chosen: the best build this CPU runs, in the
+// narrowest lanes that hold m.
+kernel choose_kernel(std::uint64_t m)
+{
+    const kernel_set *best = &kernels[0];
+    for (const kernel_set &k : kernels)
+        if (k.runs_here())
+            best = &k;
+    return best->lane[lane_for(m)];
 }
 
 // A signal that asks the scan to stop, once its progress line is erased.
@@ -332,12 +386,13 @@ void scan()
     const std::uint64_t m = N < 0 ? 0 - static_cast<std::uint64_t>(N) : static_cast<std::uint64_t>(N);
     const double all = static_cast<double>(static_cast<std::uint64_t>(R) - static_cast<std::uint64_t>(L)) + 1;
     double done = 0;
+    const kernel run = choose_kernel(m);
     progress shown;
-    auto side = [&](std::int64_t from, std::int64_t to, std::int64_t last) {
+    auto side = [&](std::int64_t from, std::int64_t to) {
         constexpr std::uint64_t slice = std::uint64_t{1} << 27;
         for (std::uint64_t left = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1; left != 0;) {
             std::uint64_t n = std::min(left, slice);
-            Ans = std::max(Ans, largest(from, n, m, last));
+            Ans = std::max(Ans, largest(run, from, n, m));
             left -= n;
             done += static_cast<double>(n);
             shown.update(done, all);
@@ -347,9 +402,9 @@ void scan()
         }
     };
     if (L < 0)
-        side(L, std::min<std::int64_t>(R, -1), 0);
+        side(L, std::min<std::int64_t>(R, -1));
     if (R >= 0)
-        side(std::max<std::int64_t>(L, 0), R, static_cast<std::int64_t>(m - 1));
+        side(std::max<std::int64_t>(L, 0), R);
     shown.erase();
 }
 

@@ -1,9 +1,12 @@
-// mirel0's own scan paths, the portable one and the vector one where this CPU
-// has it, against one division per k, on ranges placed where a path that
-// steps from one remainder to the next can go wrong.
+// mirel0's kernel, every build of it that this CPU runs in every lane type
+// that serves the divisor, and the scan that chooses among them, against
+// one division per k, on ranges placed where a kernel that steps from one
+// remainder to the next can go wrong.
 #define main mirel0_main
 #include "mirel0.cpp"
 #undef main
+
+#include "scan_kernels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,116 +15,112 @@
 
 namespace {
 
-// The plain scan: one division per k.
-std::int64_t divided(std::int64_t n, std::int64_t l, std::int64_t r)
-{
-    std::int64_t best = 0;
-    if (l > r)
-        return best;
-    const std::int64_t d = n == -1 ? 1 : n;
-    for (std::int64_t k = l;; ++k) {
-        best = std::max(best, d == INT64_MIN ? (k == INT64_MIN ? 0 : k) : k % d);
-        if (k == r)
-            break;
-    }
-    return best;
-}
-
-// The largest remainder of the k from l to r, all on one side of zero, by
-// one division each, as largest() takes them.
-std::int64_t divided_side(std::uint64_t m, std::int64_t l, std::int64_t r)
-{
-    std::int64_t best = INT64_MIN;
-    for (std::int64_t k = l;; ++k) {
-        best = std::max(best, remainder_of(k, m));
-        if (k == r)
-            break;
-    }
-    return best;
-}
-
-using Path = std::int64_t (*)(std::int64_t, std::uint64_t, std::uint64_t, std::int64_t);
-
-std::vector<std::pair<const char *, Path>> paths()
-{
-    std::vector<std::pair<const char *, Path>> p = {{"portable", largest_portable}};
-#ifdef MIREL0_AVX2
-    if (__builtin_cpu_supports("avx2"))
-        p.push_back({"avx2", largest_avx2});
-#endif
-    return p;
-}
-
 struct Trial {
     std::int64_t n, l, r;
 };
 
-// Random trials: divisors small (below and near the vector width), middling
-// and huge, of both signs and the smallest value; ranges shorter than a
-// vector and a few vectors long, starting at random, near zero and at both
-// ends of the 64-bit range.
+constexpr std::int64_t top = INT64_MAX, bottom = INT64_MIN;
+
+// |N| on either side of each lane type's limit, and at the ends.
+std::vector<std::int64_t> edge_divisors()
+{
+    std::vector<std::int64_t> d = {1, 2, 3, 7, top - 1, top, bottom};
+    for (std::uint64_t limit : lane_limit)
+        if (limit <= static_cast<std::uint64_t>(top))
+            for (std::int64_t e : {-1, 0, 1})
+                d.push_back(static_cast<std::int64_t>(limit) + e);
+    for (std::size_t i = 0, n = d.size(); i < n; ++i)
+        if (d[i] != bottom)
+            d.push_back(-d[i]);
+    return d;
+}
+
+// Lengths on either side of one round of each build (every lane of every
+// chain) and of two, up to the largest; and a few longer.
+std::vector<std::uint64_t> edge_lengths()
+{
+    std::vector<std::uint64_t> len = {1, 2, 3, 1000, 3001};
+    for (std::uint64_t round : {4, 24, 48, 64, 96, 128, 144, 192, 256, 512})
+        for (std::uint64_t k : {round - 1, round, round + 1, 2 * round - 1, 2 * round, 2 * round + 1})
+            len.push_back(k);
+    return len;
+}
+
+// Random trials: divisors at the lane limits and at random in each lane
+// type's range, of both signs; ranges below zero, above it and across it,
+// at both ends of the 64-bit range, of the edge lengths or at random.
 std::vector<Trial> trials(std::size_t count)
 {
-    std::mt19937_64 pick(20261222);
+    std::mt19937_64 pick(20261224);
     auto any = [&](std::uint64_t most) { return pick() % most; };
+    const auto divisors = edge_divisors();
+    const auto lengths = edge_lengths();
     std::vector<Trial> t;
     for (std::size_t i = 0; i < count; ++i) {
-        std::int64_t n;
-        switch (any(5)) {
-        case 0: n = static_cast<std::int64_t>(1 + any(40)); break;
-        case 1: n = static_cast<std::int64_t>(1 + any(100000)); break;
-        case 2: n = static_cast<std::int64_t>(pick() >> 1); break;
-        case 3: n = INT64_MAX - static_cast<std::int64_t>(any(40)); break;
-        default: n = INT64_MIN; break;
-        }
-        if (n == 0)
-            n = 1;
-        if (n != INT64_MIN && any(2))
+        std::int64_t n = any(2) ? divisors[any(divisors.size())]
+                                : static_cast<std::int64_t>(1 + any(lane_limit[any(4)]));
+        if (n > 0 && any(2))
             n = -n;
-        std::uint64_t len = any(3) == 0 ? any(20) : any(400);
+        const std::uint64_t len = any(3) ? lengths[any(lengths.size())] : 1 + any(1500);
+        const auto span = static_cast<std::int64_t>(len - 1);
         std::int64_t l;
-        switch (any(4)) {
-        case 0: l = -static_cast<std::int64_t>(any(500)); break;                    // across or near zero
-        case 1: l = INT64_MIN + static_cast<std::int64_t>(any(500)); break;         // the smallest end
-        case 2: l = INT64_MAX - static_cast<std::int64_t>(len) - static_cast<std::int64_t>(any(3)); break; // the largest
-        default: l = static_cast<std::int64_t>(pick()); break;
+        switch (any(5)) {
+        case 0: l = -static_cast<std::int64_t>(any(len + 20)); break; // across zero or next to it
+        case 1: l = bottom + static_cast<std::int64_t>(any(3)); break;
+        case 2: l = top - span - static_cast<std::int64_t>(any(3)); break;
+        case 3: l = -span - static_cast<std::int64_t>(any(1u << 20)); break; // below zero
+        default: l = static_cast<std::int64_t>(pick() >> 2); break;
         }
-        std::int64_t r = l > INT64_MAX - static_cast<std::int64_t>(len) ? INT64_MAX : l + static_cast<std::int64_t>(len);
-        t.push_back({n, l, r});
+        t.push_back({n, l, l > top - span ? top : l + span});
+    }
+    // The whole 64-bit range's two ends, with every edge divisor.
+    for (std::int64_t n : divisors) {
+        t.push_back({n, bottom, bottom + 600});
+        t.push_back({n, top - 600, top});
     }
     return t;
 }
 
-TEST(ScanPaths, EachPathMatchesDivisionOnOneSideOfZero)
+TEST(ScanPaths, EveryKernelMatchesDivision)
 {
-    for (auto [name, path] : paths())
-        std::cout << "testing the " << name << " path\n"; // the log shows whether the vector one ran
-    for (const Trial &t : trials(20000)) {
-        const std::uint64_t m = t.n < 0 ? 0 - static_cast<std::uint64_t>(t.n) : static_cast<std::uint64_t>(t.n);
-        // Each side of zero of the trial's range, as scan() hands it on.
-        std::vector<std::pair<std::int64_t, std::int64_t>> sides;
-        if (t.l < 0)
-            sides.push_back({t.l, std::min<std::int64_t>(t.r, -1)});
-        if (t.r >= 0)
-            sides.push_back({std::max<std::int64_t>(t.l, 0), t.r});
-        for (auto [from, to] : sides) {
-            const std::int64_t last = from < 0 ? 0 : static_cast<std::int64_t>(m - 1);
-            const std::uint64_t n = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1;
-            const std::int64_t want = divided_side(m, from, to);
-            for (auto [name, path] : paths())
-                ASSERT_EQ(path(from, n, m, last), want)
-                    << name << " path, N " << t.n << ", k from " << from << " to " << to;
-        }
-    }
+    for (const kernel_set &set : kernels)
+        std::cout << set.name << (set.runs_here() ? ": tested\n" : ": not on this CPU\n");
+    for (const Trial &t : trials(30000))
+        ASSERT_EQ(kernels_disagree(t.n, t.l, t.r), "");
 }
 
 TEST(ScanPaths, ScanMatchesDivision)
 {
-    for (const Trial &t : trials(20000)) {
+    for (const Trial &t : trials(10000)) {
         N = t.n, L = t.l, R = t.r, Ans = 0;
         scan();
-        ASSERT_EQ(Ans, divided(t.n, t.l, t.r)) << "N " << t.n << ", L " << t.l << ", R " << t.r;
+        ASSERT_EQ(Ans, largest_by_division(t.n, t.l, t.r)) << "N " << t.n << ", L " << t.l << ", R " << t.r;
     }
+}
+
+// A range of more than one slice, which scan() hands to the kernel a slice
+// at a time, each starting where the last one ended.
+TEST(ScanPaths, ScanAcrossSlices)
+{
+    constexpr std::int64_t slice = std::int64_t{1} << 27;
+    for (Trial t : {Trial{1000003, 5, 5 + slice}, Trial{-127, -slice - 3, -1}, Trial{32771, -slice - 10, slice + 9}}) {
+        N = t.n, L = t.l, R = t.r, Ans = 0;
+        scan();
+        EXPECT_EQ(Ans, largest_by_division(t.n, t.l, t.r)) << "N " << t.n << ", L " << t.l << ", R " << t.r;
+    }
+}
+
+// The narrowest lane type that serves each m.
+TEST(ScanPaths, LaneForEachDivisor)
+{
+    struct {
+        std::uint64_t m;
+        int lane;
+    } rows[] = {{1, 0},           {128, 0},           {129, 1},     {32768, 1},
+                {32769, 2},       {std::uint64_t{1} << 31, 2}, {(std::uint64_t{1} << 31) + 1, 3},
+                {std::uint64_t{1} << 63, 3}};
+    for (auto row : rows)
+        EXPECT_EQ(lane_for(row.m), row.lane) << row.m;
 }
 
 } // namespace

@@ -69,6 +69,20 @@ std::vector<Case> cases()
         scans("N at the largest value, k across zero", "9223372036854775807 -2 3", "3"),
         scans("long digit string", "0000000000000000000000000000005 3 7", "4"),
 
+        // Ranges long enough for several rounds of the vector loop in each
+        // lane type, on both sides of zero.
+        scans("bytes across zero", "100 -4321 5678", "99"),
+        scans("bytes, short of a period", "127 1000000000000 1000000000120", "124"),
+        scans("16-bit lanes, below the wrap", "30011 1000000000000 1000000003000", "20735"),
+        scans("16-bit lanes across zero", "-32768 -40000 9000", "9000"),
+        scans("32-bit lanes, before a wrap", "2000000011 1000000000000 1000000002999", "1999997510"),
+        scans("32-bit lanes at their limit", "2147483648 2147480000 2147490000", "2147483647"),
+        scans("64-bit lanes, above zero", "1152921504606846883 1152921504606840000 1152921504606849999",
+              "1152921504606846882"),
+        scans("64-bit lanes across zero", "-4294967311 -3000 3000", "3000"),
+        scans("smallest N at the top", "-9223372036854775808 9223372036854770000 9223372036854775807",
+              "9223372036854775807"),
+
         // Signs, white space and what ends the reading.
         scans("plus signs", "+5 +3 +7", "4"),
         scans("negative k only", "5 -7 -3", "0"),

@@ -30,3 +30,21 @@ quiet_step() {
   fi
   rm -f "$log"
 }
+
+# logged_step LOG WHAT COMMAND...: runs COMMAND with its output added to the
+# file LOG, on one line that says WHAT, then how long it took and how it
+# ended; when it fails, the end of LOG follows. Returns COMMAND's status.
+logged_step() {
+  local log=$1 what=$2 status=0 start=$SECONDS
+  shift 2
+  printf '%-58s' "$what"
+  "$@" >>"$log" 2>&1 </dev/null || status=$?
+  if [ "$status" = 0 ]; then
+    printf ' %5s  ok\n' "$((SECONDS - start)) s"
+  else
+    printf ' %5s  FAILED (exit status %s)\n' "$((SECONDS - start)) s" "$status"
+    tail -n 40 "$log" | sed 's/^/    | /'
+    echo "    (all of it in $log)"
+  fi
+  return "$status"
+}

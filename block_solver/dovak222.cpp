@@ -30,6 +30,10 @@
 #include <emmintrin.h>
 #endif
 
+// The row's words are loaded, and dovak.out's stored, little end first: the
+// machines the kit is for (x86-64, on Windows and Linux) all are so.
+static_assert(std::endian::native == std::endian::little, "dovak222 loads and stores words little end first");
+
 namespace {
 
 // The most rounds one batch runs, and where its search for the smallest
@@ -236,8 +240,8 @@ void count_block(std::int64_t length, std::int32_t &least, std::int32_t &many)
 // pages touched count, either way. Elsewhere the tables come from realloc.
 template <class T> T *table(T *old, std::size_t had, std::size_t n)
 {
-    if (n > SIZE_MAX / sizeof(T))
-        return nullptr;
+    // n is below 2^31 and T at most 8 bytes: n * sizeof(T) cannot overflow.
+    static_assert(sizeof(std::size_t) == 8 && sizeof(T) <= 8);
 #ifdef __linux__
     void *p = old == nullptr ? mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                              : mremap(old, had * sizeof(T), n * sizeof(T), MREMAP_MAYMOVE);
@@ -297,12 +301,42 @@ bool quick_item(unsigned char &c)
 
 constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
 
-// Bit k of moved is set where item k of the 32 whose separators and values
-// are the 64 bytes at p differs from the item before, before being the one
-// before item 0; false, and moved unset, where a carriage return is among
-// them: byte 2k + 1 is item k's value.
+// The change finders. Each sets bit k of moved where item k of the 32 items
+// whose separators and values are the 64 bytes at p differs from the item
+// before it (for item 0, from `before`), byte 2k + 1 being item k's value;
+// each returns false, moved unset, where a carriage return is among the 64
+// bytes. One works on words of eight bytes and runs anywhere; the other
+// uses SSE2, which every x86-64 CPU has.
+
+// The high bit of each byte of w that is not zero, and no other bit.
+std::uint64_t nonzero_bytes(std::uint64_t w)
+{
+    return (((w & ~highs) + ~highs) | w) & highs;
+}
+
+// Words of eight bytes, the first byte lowest: a little-endian load.
+[[maybe_unused]] bool changes_words(const unsigned char *p, unsigned char before, std::uint32_t &moved)
+{
+    std::uint64_t w[8], cr = 0;
+    for (int j = 0; j < 8; ++j) {
+        std::memcpy(&w[j], p + 8 * j, 8);
+        cr |= ~nonzero_bytes(w[j] ^ ones * '\r');
+    }
+    if ((cr & highs) != 0)
+        return false;
+    moved = 0;
+    std::uint64_t last = before; // the item before word j
+    for (int j = 0; j < 8; ++j) {
+        std::uint64_t x = nonzero_bytes(w[j] ^ (w[j] << 16 | last << 8)) & 0x8000800080008000;
+        // The four flags, at bits 15, 31, 47 and 63, gathered to bits 45 to 48.
+        moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
+        last = w[j] >> 56;
+    }
+    return true;
+}
+
 #ifdef DOVAK222_SSE2
-bool changes(const unsigned char *p, unsigned char before, std::uint32_t &moved)
+bool changes_sse2(const unsigned char *p, unsigned char before, std::uint32_t &moved)
 {
     __m128i v[4], cr = _mm_setzero_si128();
     for (int j = 0; j < 4; ++j) {
@@ -325,45 +359,14 @@ bool changes(const unsigned char *p, unsigned char before, std::uint32_t &moved)
     moved = ~(first | second << 16);
     return true;
 }
+#endif
+
+// The one place the finder is chosen. The SSE2 one pays 0.7% on a row of
+// 20000 items and 2.7% on one of 10^7.
+#ifdef DOVAK222_SSE2
+constexpr auto changes = changes_sse2;
 #else
-// Eight bytes as one word, the first byte lowest, whatever the machine's
-// byte order: the scanner counts bytes from the low end.
-std::uint64_t load8(const unsigned char *p)
-{
-    std::uint64_t w = 0;
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(&w, p, 8);
-    else
-        for (int k = 7; k >= 0; --k)
-            w = w << 8 | p[k];
-    return w;
-}
-
-// The high bit of each byte of w that is not zero, and no other bit.
-std::uint64_t nonzero_bytes(std::uint64_t w)
-{
-    return (((w & ~highs) + ~highs) | w) & highs;
-}
-
-bool changes(const unsigned char *p, unsigned char before, std::uint32_t &moved)
-{
-    std::uint64_t w[8], cr = 0;
-    for (int j = 0; j < 8; ++j) {
-        w[j] = load8(p + 8 * j);
-        cr |= ~nonzero_bytes(w[j] ^ ones * '\r');
-    }
-    if ((cr & highs) != 0)
-        return false;
-    moved = 0;
-    std::uint64_t last = before; // the item before word j
-    for (int j = 0; j < 8; ++j) {
-        std::uint64_t x = nonzero_bytes(w[j] ^ (w[j] << 16 | last << 8)) & 0x8000800080008000;
-        // The four flags, at bits 15, 31, 47 and 63, gathered to bits 45 to 48.
-        moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
-        last = w[j] >> 56;
-    }
-    return true;
-}
+constexpr auto changes = changes_words;
 #endif
 
 // The size of the file open as fd, in 64 bits on every platform, as a row
@@ -553,16 +556,8 @@ unsigned char *flush(unsigned char *end)
 // words, up to 16 bytes from where they start.
 unsigned char *room(unsigned char *p) { return p > olimit ? flush(p) : p; }
 
-// w stored as eight bytes, the lowest first, whatever the machine's byte
-// order: the number writer counts bytes from the low end.
-void store8(unsigned char *p, std::uint64_t w)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        std::memcpy(p, &w, 8);
-    else
-        for (int k = 0; k < 8; ++k)
-            p[k] = static_cast<unsigned char>(w >> 8 * k);
-}
+// w stored as eight bytes, the lowest first.
+void store8(unsigned char *p, std::uint64_t w) { std::memcpy(p, &w, 8); }
 
 // The eight decimal digits of x, below 10^8, one to a byte, the most
 // significant lowest: two groups of four, then four pairs, then eight
@@ -577,18 +572,8 @@ std::uint64_t digits8(std::uint32_t x)
     return high | (v - high * 10) << 8;
 }
 
-// The bytes of w in the other order: one instruction where the compiler
-// has a name for it.
-std::uint64_t swap8(std::uint64_t w)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_bswap64(w);
-#else
-    w = (w & 0x00ff00ff00ff00ff) << 8 | (w >> 8 & 0x00ff00ff00ff00ff);
-    w = (w & 0x0000ffff0000ffff) << 16 | (w >> 16 & 0x0000ffff0000ffff);
-    return w << 32 | w >> 32;
-#endif
-}
+// The bytes of w in the other order, in one instruction.
+std::uint64_t swap8(std::uint64_t w) { return __builtin_bswap64(w); }
 
 // The digits of each number below 100, last digit lowest, one to a byte,
 // from the second byte up: the lowest holds the space after the number.
@@ -877,7 +862,7 @@ template <class L> void batch()
     // The line rule follows cnt as it stands now, for the whole batch.
     bool lines = cnt == 1;
     std::int32_t rounds = m;
-    if (!fresh && live == 0 && !lines) {
+    if (!fresh && live == 0) {
         out.endl(); // rounds over an empty list write nothing
         return;
     }

@@ -166,6 +166,12 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         fs::permissions(copy, fs::perms(0755));
         prog = copy.string();
     }
+#ifdef KIT_COVERAGE
+    if (drop) {
+        fs::create_directories(box / "counts");
+        fs::permissions(box / "counts", fs::perms::all);
+    }
+#endif
     // The child reports a failure to start, as a step and an errno, through
     // a pipe that closes by itself once the program is running.
     int report[2];
@@ -196,6 +202,13 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         const gid_t nobody = 65534;
         if (drop && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
             fail(1);
+#ifdef KIT_COVERAGE
+        // A program of the coverage build adds its counts to files of the
+        // build, which nobody may not write: its counts go to the box and
+        // are lost, rather than a complaint going to its standard error.
+        if (drop)
+            setenv("GCOV_PREFIX", (box / "counts").c_str(), 1);
+#endif
         rlimit most{static_cast<rlim_t>(how.memory_mib) << 20, static_cast<rlim_t>(how.memory_mib) << 20};
         if (how.memory_mib != 0 && setrlimit(RLIMIT_AS, &most) != 0)
             fail(2);
@@ -299,7 +312,9 @@ static void lay_out(const fs::path &dir, const Entry &e)
         fs::permissions(p, static_cast<fs::perms>(e.mode));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+// The coverage build counts as sanitized here: its programs need more
+// room than the smallest memory limits leave, and read slowly.
+#if defined(__SANITIZE_ADDRESS__) || defined(KIT_COVERAGE)
 #define KIT_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

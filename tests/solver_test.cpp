@@ -243,7 +243,7 @@ TEST(Solver, OutOfMemoryKeepsTheEarlierOutput)
 TEST(Solver, ReadsARowFileOver2GiB)
 {
     if (kit::sanitized())
-        GTEST_SKIP() << "reading 2 GiB under the sanitizers takes long, and shows nothing more";
+        GTEST_SKIP() << "reading 2 GiB under the sanitizers, or counting every line, takes long and shows nothing more";
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
     kit::spill_file(dir / "dovak3.in", "1100000000\n");

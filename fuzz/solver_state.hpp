@@ -1,4 +1,4 @@
-// Sets dovak222's state block back to how a new process starts it, for the
+// Sets dovak222's state back to how a new process starts it, for the
 // drivers that run the whole program input after input in one process.
 // Included after dovak222.cpp.
 #pragma once
@@ -15,32 +15,14 @@ template <class T> void give_back(T *t, std::size_t n)
 #endif
 }
 
-// Gives back the tables of layout L, where the last input had them.
-template <class L> void give_back_tables()
-{
-    // The live list may stand in the runs' table, and goes back with it.
-    auto at = reinterpret_cast<std::uintptr_t>(a<L>), from = reinterpret_cast<std::uintptr_t>(runs<L>);
-    if (at < from || at >= from + slots * sizeof(typename L::run))
-        give_back(a<L>, static_cast<std::size_t>(all) + 1);
-    a<L> = nullptr;
-    give_back(runs<L>, slots);
-    runs<L> = nullptr;
-}
-
+// Gives back the tables the last input had, then starts from state{}, the
+// state a new process has, so that no field is left out.
 inline void start_afresh()
 {
-    give_back_tables<narrow>();
-    give_back_tables<wide>();
-    slots = 0;
-    live = 0;
-    fresh = true;
-    all = cnt = smallest = 0;
-    m = N;
-    fin = fout = -1;
-    ipos = ilen = 0;
-    taken = 0;
-    touched = 0;
-    olimit = obuf + sizeof ibuf - 16;
-    ieof = false;
-    out = {};
+    // The live list may stand in the runs' table, and goes back with it.
+    auto at = reinterpret_cast<std::uintptr_t>(st.a), from = reinterpret_cast<std::uintptr_t>(st.runs);
+    if (at < from || at >= from + st.slots * sizeof(run))
+        give_back(st.a, static_cast<std::size_t>(st.all) + 1);
+    give_back(st.runs, st.slots);
+    st = state{};
 }

@@ -1,21 +1,31 @@
 // dovak222's number writer against printf's "%d ": on the item numbers that
 // no test row can reach (eight digits and more need a row file of tens of
 // megabytes, nine and ten of gigabytes), and on climbs in small steps through
-// every power of 10.
+// every power of 10; into a buffer small enough to be emptied often.
+#include "number_writer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
-
-#define main dovak222_main
-#include "dovak222.cpp"
-#undef main
 
 #include "harness.hpp"
 
 namespace {
+
+// A sink that empties its buffer into a string.
+struct string_sink {
+    static inline unsigned char buf[256 + writer_slack];
+    static inline std::string text;
+    static unsigned char *start() { return buf; }
+    static unsigned char *limit() { return buf + 256; }
+    static unsigned char *flush(unsigned char *end)
+    {
+        text.append(reinterpret_cast<const char *>(buf), static_cast<std::size_t>(end - buf));
+        return buf;
+    }
+};
 
 TEST(SolverPut, WritesNumbersAsPrintfDoes)
 {
@@ -40,21 +50,20 @@ TEST(SolverPut, WritesNumbersAsPrintfDoes)
                             99999990u, 100000000u, 5u})
         xs.push_back(x);
 
-    std::filesystem::path box = kit::scratch(), file = box / "numbers";
-    fout = open_file(file.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-    ASSERT_NE(fout, -1);
+    number_writer<string_sink> out;
     std::string want;
     char one[16];
-    for (std::uint32_t x : xs) {
-        out.put(x);
-        std::snprintf(one, sizeof one, "%d ", static_cast<int>(x));
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        out.put(xs[i]);
+        std::snprintf(one, sizeof one, "%d ", static_cast<int>(xs[i]));
         want += one;
+        if (i % 1000 == 999) {
+            out.endl();
+            want += eol;
+        }
     }
-    flush(out.p);
-    close_file(fout);
-    std::string got = kit::slurp(file);
-    EXPECT_TRUE(got == want) << kit::difference(want, got);
-    std::filesystem::remove_all(box);
+    string_sink::flush(out.p);
+    EXPECT_TRUE(string_sink::text == want) << kit::difference(want, string_sink::text);
 }
 
 } // namespace

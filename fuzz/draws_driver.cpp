@@ -35,28 +35,7 @@ int replay()
 
 #include "each_input.hpp"
 
-namespace {
-
-bool is_row(const std::string &t)
-{
-    std::size_t eol = t.find('\n');
-    if (eol == std::string::npos || eol == 0 || eol > 5 || t[0] == '0')
-        return false;
-    long n = 0;
-    for (std::size_t i = 0; i < eol; ++i) {
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-        n = n * 10 + (t[i] - '0');
-    }
-    if (n > 20000 || t.size() != eol + 1 + 2 * static_cast<std::size_t>(n))
-        return false;
-    for (std::size_t i = eol + 1; i < t.size(); i += 2)
-        if ((t[i] != '0' && t[i] != '1') || t[i + 1] != ' ')
-            return false;
-    return true;
-}
-
-} // namespace
+#include "generated_row.hpp"
 
 int main()
 {
@@ -64,7 +43,8 @@ int main()
         bytes.assign(data, data + size);
         next = 0;
         sj();
-        if (!is_row(text))
+        std::string values, why;
+        if (!kit::generated_row(text, values, why))
             std::abort();
     });
 }

@@ -1,5 +1,6 @@
 // dovak_helper run as a user runs it: the row file it writes, and dovak222
 // reading that row.
+#include "generated_row.hpp"
 #include "harness.hpp"
 #include "solver_model.hpp"
 
@@ -12,25 +13,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The values of a row file, or a failure if it is not one the generator may
-// write: a count from 1 to 20000, a line end, that many values each 0 or 1
-// followed by one space, and nothing more.
+// write.
 testing::AssertionResult parse_row(const std::string &text, std::string &values)
 {
-    std::size_t eol = text.find('\n');
-    std::string count = text.substr(0, eol);
-    if (eol == std::string::npos || count.empty() || count.size() > 5 || count[0] == '0' ||
-        count.find_first_not_of("0123456789") != std::string::npos)
-        return testing::AssertionFailure() << "no count line: " << text.substr(0, 40);
-    values.clear();
-    for (std::size_t i = eol + 1; i < text.size(); i += 2) {
-        if ((text[i] != '0' && text[i] != '1') || i + 1 == text.size() || text[i + 1] != ' ')
-            return testing::AssertionFailure() << "not a value and a space at byte " << i;
-        values += text[i];
-    }
-    long n = std::stol(count);
-    if (n > 20000 || static_cast<long>(values.size()) != n)
-        return testing::AssertionFailure() << "count " << n << " for " << values.size() << " values";
-    return testing::AssertionSuccess();
+    std::string why;
+    if (kit::generated_row(text, values, why))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << why;
 }
 
 TEST(Generator, WritesARowThatTheSolverReads)
@@ -60,7 +49,7 @@ TEST(Generator, WritesARowWithStandardOutputClosed)
 #endif
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
-    kit::Result r = kit::run(DOVAK_HELPER, dir, {false, 0, 0, 1});
+    kit::Result r = kit::run(DOVAK_HELPER, dir, {.closed = 1});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::string values;
@@ -95,16 +84,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 "dovak_helper: cannot write dovak.in: No space left on device\n"},
                       kit::Case{"dovak.in is a directory", {kit::dir("dovak.in")}, {}, 1,
                                 "dovak_helper: cannot open dovak.in: .+\n"},
-                      kit::Case{"folder not writable", {}, {kit::none("dovak.in")}, 1,
-                                "dovak_helper: cannot open dovak.in: Permission denied\n", 0555},
-                      kit::Case{"old row read-only", {kit::with_mode(kit::file("dovak.in", "1\n1 "), 0444)}, {}, 1,
-                                "dovak_helper: cannot open dovak.in: Permission denied\n", 0755},
+                      kit::Case{.name = "folder not writable",
+                                .want = {kit::none("dovak.in")},
+                                .status = 1,
+                                .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
+                                .unprivileged_in = 0555},
+                      kit::Case{.name = "old row read-only",
+                                .given = {kit::with_mode(kit::file("dovak.in", "1\n1 "), 0444)},
+                                .status = 1,
+                                .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
+                                .unprivileged_in = 0755},
                       // With standard output closed the reasons stay the system's own.
                       kit::with_closed({"standard output closed, dovak.in a directory", {kit::dir("dovak.in")}, {},
                                         1, "dovak_helper: cannot open dovak.in: Is a directory\n"},
                                        1),
-                      kit::with_closed({"standard output closed, folder not writable", {}, {kit::none("dovak.in")}, 1,
-                                        "dovak_helper: cannot open dovak.in: Permission denied\n", 0555},
+                      kit::with_closed({.name = "standard output closed, folder not writable",
+                                        .want = {kit::none("dovak.in")},
+                                        .status = 1,
+                                        .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
+                                        .unprivileged_in = 0555},
                                        1)),
     [](const auto &info) { return kit::test_name(info.param.name); });
 

@@ -27,12 +27,13 @@ inline Entry with_mode(Entry e, int mode)
     return e;
 }
 
+// A row of a table; rows past the first five fields name theirs.
 struct Case {
-    std::string name;
-    std::vector<Entry> given; // the directory before the run
-    std::vector<Entry> want;  // files that must then hold exactly this text, or be absent
+    std::string name = {};
+    std::vector<Entry> given = {}; // the directory before the run
+    std::vector<Entry> want = {};  // files that must then hold exactly this text, or be absent
     int status = 0;
-    std::string err;          // a regular expression for the whole of standard error
+    std::string err = {};          // a regular expression for the whole of standard error
     // Run as an ordinary user (nobody, when the tests run as root), so that
     // permission bits count; -1, or the permission bits of the directory.
     int unprivileged_in = -1;

@@ -110,10 +110,17 @@ std::vector<Case> cases()
         // Said at once, not after minutes of scanning.
         {"output is a directory, before a long scan", {kit::file("mirel.in", long_scan), kit::dir("mirel0.out")}, {},
          1, "mirel0: cannot open mirel0.out: .+\n"},
-        {"output folder not writable", {kit::file("mirel.in", "5 3 7")}, {kit::none("mirel0.out")}, 1,
-         "mirel0: cannot open mirel0.out: Permission denied\n", 0555},
-        {"input unreadable", {kit::with_mode(kit::file("mirel.in", "5 3 7"), 0), kit::file("mirel0.out", "old\n")},
-         {}, 1, "mirel0: cannot open mirel.in: Permission denied\n", 0755},
+        {.name = "output folder not writable",
+         .given = {kit::file("mirel.in", "5 3 7")},
+         .want = {kit::none("mirel0.out")},
+         .status = 1,
+         .err = "mirel0: cannot open mirel0.out: Permission denied\n",
+         .unprivileged_in = 0555},
+        {.name = "input unreadable",
+         .given = {kit::with_mode(kit::file("mirel.in", "5 3 7"), 0), kit::file("mirel0.out", "old\n")},
+         .status = 1,
+         .err = "mirel0: cannot open mirel.in: Permission denied\n",
+         .unprivileged_in = 0755},
         // A file opened later must not take a closed stream's place.
         kit::with_closed({"standard input closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
                          0),
@@ -140,7 +147,7 @@ TEST(Scan, InterruptedScanKeepsTheEarlierOutput)
     fs::create_directory(dir);
     kit::spill_file(dir / "mirel.in", long_scan);
     kit::spill_file(dir / "mirel0.out", "an earlier result\n");
-    kit::Result r = kit::run(MIREL0, dir, {false, 0, 0, -1, 1500});
+    kit::Result r = kit::run(MIREL0, dir, {.interrupt_ms = 1500});
     EXPECT_EQ(r.status, 130); // the status of SIGINT, or of the Windows program ended so
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");

@@ -148,11 +148,12 @@ std::vector<Case> cases()
         solves("bytes from 128 are not digits", "\xb3" "3\n1 1 0 ", "1 3 \n"),
         solves("2147483647 items, two of them present", "2147483647\n1 0 ", "1 2 3 \n"),
         // Within 64 MiB of address space: no item takes memory of its own.
-        {"2147483647 missing items", {kit::file("dovak3.in", "2147483647")},
-         {kit::file("dovak.out", items(1, 200009, " \n"))}, 0, "", -1, 64},
+        {.name = "2147483647 missing items",
+         .given = {kit::file("dovak3.in", "2147483647")},
+         .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
+         .memory_mib = 64},
         solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
-        // Rows up to 32767 items are held in half the bytes; these are the
-        // longest such rows and the shortest of the others.
+        // Rows on either side of 32767 items, where the count passes 15 bits.
         solves("one block of 32767 items", row(std::string(32767, '1')), items(1, 32767, " ") + "\n" + nl(8)),
         solves("one block of 32768 items", row(std::string(32768, '1')), items(1, 32768, " ") + "\n" + nl(8)),
         solves("32767 blocks", row(alternating(32767)), items(1, 32767, " ") + "\n" + nl(8)),
@@ -161,16 +162,28 @@ std::vector<Case> cases()
 
         // What reaches the output file, or fails to.
         // Four million blocks take 64 MB.
-        {"out of memory", {kit::file("dovak3.in", row(alternating(4000000)))}, {kit::none("dovak.out")}, 1,
-         "dovak222: cannot hold dovak3.in: out of memory\n", -1, 32},
+        {.name = "out of memory",
+         .given = {kit::file("dovak3.in", row(alternating(4000000)))},
+         .want = {kit::none("dovak.out")},
+         .status = 1,
+         .err = "dovak222: cannot hold dovak3.in: out of memory\n",
+         .memory_mib = 32},
         {"output on a full disk", {kit::file("dovak3.in", row("101")), kit::link("dovak.out", "/dev/full")}, {}, 1,
          "dovak222: cannot write dovak.out: No space left on device\n"},
         {"output is a directory", {kit::file("dovak3.in", row("101")), kit::dir("dovak.out")}, {}, 1,
          "dovak222: cannot open dovak.out: .+\n"},
-        {"output folder not writable", {kit::file("dovak3.in", row("101"))}, {kit::none("dovak.out")}, 1,
-         "dovak222: cannot open dovak.out: Permission denied\n", 0555},
-        {"input unreadable", {kit::with_mode(kit::file("dovak3.in", row("101")), 0)}, {kit::none("dovak.out")}, 1,
-         "dovak222: cannot open dovak3.in: Permission denied\n", 0755},
+        {.name = "output folder not writable",
+         .given = {kit::file("dovak3.in", row("101"))},
+         .want = {kit::none("dovak.out")},
+         .status = 1,
+         .err = "dovak222: cannot open dovak.out: Permission denied\n",
+         .unprivileged_in = 0555},
+        {.name = "input unreadable",
+         .given = {kit::with_mode(kit::file("dovak3.in", row("101")), 0)},
+         .want = {kit::none("dovak.out")},
+         .status = 1,
+         .err = "dovak222: cannot open dovak3.in: Permission denied\n",
+         .unprivileged_in = 0755},
         // A file opened later must not take a closed stream's place.
         kit::with_closed(solves("standard input closed", row("101"), "1 2 3 \n" + nl(8)), 0),
         kit::with_closed(solves("standard output closed", row("101"), "1 2 3 \n" + nl(8)), 1),
@@ -213,13 +226,16 @@ TEST(Solver, OutOfMemoryKeepsTheEarlierOutput)
     bool failed = false, solved_once = false;
     for (long mib = 4; mib <= 40; mib += 2) {
         SCOPED_TRACE("address space of " + std::to_string(mib) + " MiB");
-        Case c{"limited", {kit::file("dovak3.in", in), kit::file("dovak.out", "an earlier result\n")}, {}, 1,
-               "dovak222: cannot hold dovak3.in: out of memory\n", -1, mib};
+        Case c{.name = "limited",
+               .given = {kit::file("dovak3.in", in), kit::file("dovak.out", "an earlier result\n")},
+               .status = 1,
+               .err = "dovak222: cannot hold dovak3.in: out of memory\n",
+               .memory_mib = mib};
         fs::path box = kit::scratch(), dir = box / "work";
         fs::create_directory(dir);
         for (const kit::Entry &e : c.given)
             std::ofstream(dir / e.name, std::ios::binary) << e.text;
-        kit::Result r = kit::run(DOVAK222, dir, {false, mib});
+        kit::Result r = kit::run(DOVAK222, dir, {.memory_mib = mib});
         std::string out = kit::slurp(dir / "dovak.out");
         if (r.status == 0) {
             solved_once = true;

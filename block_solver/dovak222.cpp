@@ -247,7 +247,8 @@ void count_block(std::int64_t length, std::int32_t &least, std::int32_t &many)
 // pages touched count, either way. Elsewhere the tables come from realloc.
 template <class T> T *table(T *old, std::size_t had, std::size_t n)
 {
-    // n is below 2^31 and T at most 8 bytes: n * sizeof(T) cannot overflow.
+    // n is below 2^33 (twice the most blocks a row has) and T at most 8
+    // bytes: n * sizeof(T) cannot overflow a 64-bit size.
     static_assert(sizeof(std::size_t) == 8 && sizeof(T) <= 8);
 #ifdef __linux__
     void *p = old == nullptr ? mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)

@@ -1,12 +1,12 @@
 // mirel0: reads N, L and R from mirel.in and writes to mirel0.out the largest
 // k mod N over every k from L to R, or 0 where none is larger.
 #include <algorithm>
-#include <type_traits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include <chrono>
 #include <csignal>
@@ -158,9 +158,9 @@ std::int64_t remainder_of(std::int64_t k, std::uint64_t m)
 //         for the instruction sets that have no 64-bit min or max.
 enum class step { min, sign };
 
-// The largest u of n < 2^63 consecutive k from the one whose u is given, in lanes
-// of type T, Bytes to a vector, Chains vectors side by side so that the CPU
-// has independent chains of steps to overlap. Lane i of vector c starts at
+// The largest u of n < 2^63 consecutive k from the one whose u is given, in
+// lanes of type T, Bytes to a vector, Chains vectors side by side so that
+// the CPU has independent chains of steps to overlap. Lane i of vector c starts at
 // the k that is c * lanes + i after the first, and each round steps s k on,
 // s being every lane of every vector. The k left over after the last whole
 // round go one at a time.
@@ -175,8 +175,9 @@ template <class T, int Bytes, int Chains, step Step>
     constexpr std::uint64_t s = lanes * Chains;
     // For the min step, lanes wider than a byte hold u with its top bit
     // flipped and compare as signed, which orders them as unsigned values
-    // are: SSE2 has no unsigned 16-bit min, AVX2 none of 64 bits. Bytes
-    // compare as unsigned, which SSE2 has and signed it has not.
+    // are: SSE2 has a signed 16-bit min and no unsigned one, and the other
+    // builds have both. Bytes compare as unsigned, which SSE2 has and signed
+    // it has not.
     using Key = std::conditional_t<sizeof(T) == 1, T, std::make_signed_t<T>>;
     constexpr T flip = sizeof(T) == 1 || Step == step::sign ? 0 : T(T{1} << (8 * sizeof(T) - 1));
     typedef T Vec __attribute__((vector_size(Bytes)));  // where the lanes add and wrap

@@ -2,7 +2,7 @@
 // in this process on 2^30 values: k per nanosecond and, from a clock rate
 // measured by a chain of dependent adds right before, k per cycle (the
 // clock moves with the load, so it is measured again for each row).
-//   c++ -std=c++20 -O3 -Iremainder_scan bench/kernels.cpp && ./a.out
+//   c++ -std=c++20 -O3 -Iremainder_scan -Icommon bench/kernels.cpp && ./a.out
 #define main mirel0_main
 #include "mirel0.cpp"
 #undef main

@@ -35,6 +35,7 @@
 static_assert(std::endian::native == std::endian::little, "dovak222 loads and stores words little end first");
 
 #include "number_writer.hpp"
+#include "replace.hpp"
 
 namespace {
 
@@ -498,12 +499,15 @@ void reserve_live_list()
 using writer = number_writer<out_file>;
 
 // obuf is the only buffer of dovak.out: nothing is allocated once it is
-// open.
+// open. The output goes to a new file that replaces dovak.out once it is
+// whole (common/replace.hpp).
 void open_out()
 {
-    st.fout = open_file("dovak.out", O_WRONLY | O_CREAT | O_TRUNC);
+    st.fout = replace::open_output("dovak.out");
     if (st.fout == -1)
         die("cannot open dovak.out", std::strerror(errno));
+    if (replace::empty_output() != 0)
+        die("cannot write dovak.out", std::strerror(errno));
     // A row file that filled half the buffer or more, but not all of it, has
     // touched only those pages, and each page touched afresh costs a page
     // fault: dovak.out is then written from the pages the row touched, to the
@@ -773,10 +777,11 @@ void batch()
     st.output = w;
 }
 
+// The close, and the new file put in the old one's place.
 void close_out()
 {
     out_file::flush(st.output.p);
-    if (close_file(st.fout) != 0)
+    if (replace::commit_output() != 0)
         die("cannot write dovak.out", std::strerror(errno));
 }
 
@@ -788,8 +793,8 @@ void solve(std::int64_t n)
     build(n);
     close_file(st.fin);
     reserve_live_list();
-    // Opened only once the row is read, so a row that cannot be read leaves
-    // an earlier dovak.out as it was.
+    // Opened only once the row is read, so that a row that cannot be read
+    // makes no new file at all.
     open_out();
     // The loop stops after the ninth batch, or after the batch that leaves
     // cnt at 1, even while blocks still hold items.

@@ -2,7 +2,7 @@
 // input after input in one process, each from shared memory (persistent
 // mode), so a run costs no fork and no program start. Built by any other
 // compiler it runs once, on its standard input, which replays a finding:
-//   clang++ -std=c++20 -g -fsanitize=address,undefined -Iremainder_scan fuzz/scan_driver.cpp
+//   clang++ -std=c++20 -g -fsanitize=address,undefined -Iremainder_scan -Icommon fuzz/scan_driver.cpp
 //   ./a.out < build/fuzz/findings/mirel0/default/crashes/id:...
 // Include it before the program's source: a program's failure, which would
 // end the process, ends only the input here.

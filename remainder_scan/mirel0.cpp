@@ -19,11 +19,14 @@
 #include <unistd.h>
 #endif
 
+#include "replace.hpp"
+
 namespace {
 
 std::int64_t N, L, R; // values the input does not give stay 0
 std::int64_t Ans;     // the largest remainder so far; never below 0
-std::FILE *fin, *fout;
+std::FILE *fin;
+int fout = -1; // the new mirel0.out, or the old one where it is written in place
 
 // How a failure ends the program; the fuzzing driver, which runs input
 // after input in one process, goes on to its next input instead.
@@ -98,37 +101,16 @@ void read_input()
 }
 
 // Opens mirel0.out before the scan, so that an output that cannot be
-// written is reported before a long scan rather than after it; but it is
-// emptied only once the scan is done, so that an interrupted scan leaves an
+// written is reported before a long scan rather than after it. The answer
+// goes to a new file that replaces mirel0.out once it is whole
+// (common/replace.hpp); where mirel0.out is written in place, it is emptied
+// only once the scan is done. Either way an interrupted scan leaves an
 // earlier mirel0.out as it was.
 void open_out()
 {
-#ifdef _WIN32
-    int fd = _open("mirel0.out", _O_WRONLY | _O_CREAT | _O_TEXT, _S_IREAD | _S_IWRITE);
-    fout = fd == -1 ? nullptr : _fdopen(fd, "w");
-#else
-    int fd = open("mirel0.out", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    fout = fd == -1 ? nullptr : fdopen(fd, "w");
-#endif
-    if (fout == nullptr)
+    fout = replace::open_output("mirel0.out");
+    if (fout == -1)
         die("cannot open mirel0.out", std::strerror(errno));
-}
-
-// Empties mirel0.out where it is a plain file (a device such as /dev/full
-// cannot be emptied, and need not be).
-void empty_out()
-{
-#ifdef _WIN32
-    struct _stat64 st;
-    int fd = _fileno(fout);
-    if (_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFREG) && _chsize_s(fd, 0) != 0)
-        die("cannot write mirel0.out", std::strerror(errno));
-#else
-    struct stat st;
-    int fd = fileno(fout);
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
-        die("cannot write mirel0.out", std::strerror(errno));
-#endif
 }
 
 // The remainders of consecutive k follow each other, so only the first k of
@@ -351,11 +333,15 @@ struct progress {
         width = std::max(width, static_cast<std::size_t>(len));
     }
 
+    // The handlers the scan's own replace, given back to end the program:
+    // the one that removes a new mirel0.out of a name, or the default.
+    void (*was_int)(int) = SIG_DFL, (*was_term)(int) = SIG_DFL;
+
     progress()
     {
         if (on) {
-            std::signal(SIGINT, on_stop);
-            std::signal(SIGTERM, on_stop);
+            was_int = std::signal(SIGINT, on_stop);
+            was_term = std::signal(SIGTERM, on_stop);
         }
     }
 
@@ -371,7 +357,7 @@ struct progress {
     {
         if (int sig = stop_signal; sig != 0) {
             erase();
-            std::signal(sig, SIG_DFL);
+            std::signal(sig, sig == SIGINT ? was_int : was_term);
             std::raise(sig);
         }
     }
@@ -409,11 +395,32 @@ void scan()
     shown.erase();
 }
 
+// mirel0.out is a text file of the platform's, whose line end is CR LF on
+// Windows; it is written in binary, line end and all, so that what each
+// write did is the system's own answer.
+#ifdef _WIN32
+constexpr char eol[] = "\r\n";
+long write_file(int fd, const char *p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(n)); }
+#else
+constexpr char eol[] = "\n";
+long write_file(int fd, const char *p, std::size_t n) { return write(fd, p, n); }
+#endif
+
+// Writes the answer, a line of at most 22 bytes. A write past a file-size
+// limit may be short; the one after it says why.
 void write_output()
 {
-    empty_out();
-    if (std::fprintf(fout, "%lld\n", static_cast<long long>(Ans)) < 0 || std::fflush(fout) != 0 ||
-        std::fclose(fout) != 0)
+    if (replace::empty_output() != 0)
+        die("cannot write mirel0.out", std::strerror(errno));
+    char line[32];
+    int len = std::snprintf(line, sizeof line, "%lld%s", static_cast<long long>(Ans), eol);
+    for (int at = 0; at < len;) {
+        long wrote = write_file(fout, line + at, static_cast<std::size_t>(len - at));
+        if (wrote <= 0)
+            die("cannot write mirel0.out", std::strerror(errno));
+        at += static_cast<int>(wrote);
+    }
+    if (replace::commit_output() != 0)
         die("cannot write mirel0.out", std::strerror(errno));
 }
 
@@ -424,8 +431,8 @@ int main()
     standard_streams();
     open_in();
     read_input();
-    // Opened only once the input is known to be good, so a bad input leaves
-    // an earlier mirel0.out as it was; emptied only once the scan is done.
+    // Opened only once the input is known to be good, so that a bad input
+    // makes no new file at all.
     open_out();
     scan();
     write_output();

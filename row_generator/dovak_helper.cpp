@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include "replace.hpp"
+
 // Where the draws come from; a test build replays its own instead.
 #ifndef DOVAK_HELPER_RAND
 #define DOVAK_HELPER_RAND std::rand
@@ -42,9 +44,8 @@ std::string text; // the row file, written out at once when it is whole
 }
 
 // Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they are
-// not: with standard output closed, reopening it as dovak.in would fail
-// with a reason of its own. Windows keeps the standard streams' slots
-// whether or not they are open.
+// not, so that dovak.in does not take a standard stream's place. Windows
+// keeps the standard streams' slots whether or not they are open.
 void standard_streams()
 {
 #ifndef _WIN32
@@ -82,37 +83,43 @@ void sj()
     }
 }
 
-// Writes what it can of n bytes at p to f, an unbuffered binary stream; 0
-// with errno set where it writes nothing. The Windows C library reports a
-// short write as a failure, and loses both how much it wrote and why, so
-// there the system is asked directly; where it writes nothing, one byte
-// through the C library, which cannot be short, either goes through or
-// sets errno from the system's own error.
-std::size_t write_some(std::FILE *f, const char *p, std::size_t n)
+// Writes what it can of n bytes at p to fd; 0 with errno set where it
+// writes nothing. The Windows C library reports a short write as a failure,
+// and loses both how much it wrote and why, so there the system is asked
+// directly; where it writes nothing, one byte through the C library, which
+// cannot be short, either goes through or sets errno from the system's own
+// error.
+std::size_t write_some(int fd, const char *p, std::size_t n)
 {
 #ifdef _WIN32
     DWORD wrote = 0;
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (WriteFile(h, p, static_cast<DWORD>(n < (1u << 30) ? n : 1u << 30), &wrote, nullptr) && wrote != 0)
         return wrote;
-    return _write(_fileno(f), p, 1) == 1 ? 1 : 0;
+    return _write(fd, p, 1) == 1 ? 1 : 0;
 #else
-    return std::fwrite(p, 1, n, f);
+    ssize_t wrote;
+    while ((wrote = write(fd, p, n)) == -1 && errno == EINTR) {
+    }
+    return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
 #endif
 }
 
-// Writes the row to standard output, now dovak.in. After a short write
-// errno need not say why, so the rest is tried again until a write makes
-// no progress: that one sets errno to the true reason.
-void write_row()
+// Writes the row to a new file that then replaces dovak.in whole
+// (common/replace.hpp). After a short write errno need not say why, so the
+// rest is tried again until a write makes no progress: that one sets errno
+// to the true reason.
+void write_row(int fd)
 {
-    for (std::size_t at = 0; at < text.size(); std::clearerr(stdout)) {
-        std::size_t wrote = write_some(stdout, text.data() + at, text.size() - at);
+    if (replace::empty_output() != 0)
+        die("cannot write dovak.in", std::strerror(errno));
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t wrote = write_some(fd, text.data() + at, text.size() - at);
         if (wrote == 0)
             die("cannot write dovak.in", std::strerror(errno));
         at += wrote;
     }
-    if (std::fclose(stdout) != 0)
+    if (replace::commit_output() != 0)
         die("cannot write dovak.in", std::strerror(errno));
 }
 
@@ -122,11 +129,10 @@ int main()
 {
     standard_streams();
     std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
-    if (std::freopen("dovak.in", "wb", stdout) == nullptr)
+    int fd = replace::open_output("dovak.in");
+    if (fd == -1)
         die("cannot open dovak.in", std::strerror(errno));
-    // Unbuffered: text is the buffer, and every write's result is known.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     sj();
-    write_row();
+    write_row(fd);
     return 0;
 }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,9 +77,118 @@ TEST(Generator, SameSecondSameRow)
     fs::remove_all(box);
 }
 
+// The old row is replaced, and keeps its mode; or written through in place
+// where it is a link or has a second name, or where its folder may not be
+// written.
+TEST(Generator, KeepsWhatAnInPlaceWriteKeeps)
+{
+    struct setup {
+        const char *name;
+        std::vector<kit::Entry> given;
+        std::vector<const char *> rows; // names that must then hold the new row
+        int mode = -1;                  // dovak.in's mode, then
+        int unprivileged_in = -1;
+    };
+    const std::string old = "1\n1 ";
+    const setup setups[] = {
+        {"mode kept", {kit::with_mode(kit::file("dovak.in", old), 0640)}, {"dovak.in"}, 0640},
+        {"a link", {kit::file("real.in", old), kit::link("dovak.in", "real.in")}, {"real.in"}},
+        {"a second name", {kit::file("dovak.in", old), kit::hard_link("other.in", "dovak.in")}, {"dovak.in", "other.in"}},
+        {"folder not writable", {kit::with_mode(kit::file("dovak.in", old), 0666)}, {"dovak.in"}, -1, 0555},
+    };
+    for (const setup &s : setups) {
+        SCOPED_TRACE(s.name);
+#ifdef _WIN32
+        if (s.unprivileged_in != -1 || s.mode != -1 || s.given.back().kind == kit::Entry::link)
+            continue; // no permission bits, nor symbolic links, for a Windows program
+#endif
+        fs::path box = kit::scratch(), dir = box / "work";
+        fs::create_directory(dir);
+        for (const kit::Entry &e : s.given) {
+            if (e.kind == kit::Entry::link)
+                fs::create_symlink(e.text, dir / e.name);
+            else if (e.kind == kit::Entry::hard_link)
+                fs::create_hard_link(dir / e.text, dir / e.name);
+            else
+                kit::spill_file(dir / e.name, e.text);
+            if (e.mode != -1)
+                fs::permissions(dir / e.name, static_cast<fs::perms>(e.mode));
+        }
+        if (s.unprivileged_in != -1) {
+            fs::permissions(box, fs::perms(0755));
+            fs::permissions(dir, static_cast<fs::perms>(s.unprivileged_in));
+        }
+        kit::Result r = kit::run(DOVAK_HELPER, dir, {.unprivileged = s.unprivileged_in != -1});
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string values;
+        for (const char *name : s.rows)
+            EXPECT_TRUE(parse_row(kit::text_of(dir / name), values)) << name;
+        if (s.given.back().kind == kit::Entry::link) {
+            EXPECT_TRUE(fs::is_symlink(dir / "dovak.in"));
+        }
+        if (s.mode != -1) {
+            EXPECT_EQ(static_cast<int>(fs::status(dir / "dovak.in").permissions() & fs::perms::mask), s.mode);
+        }
+        std::size_t names = 0;
+        for ([[maybe_unused]] const auto &f : fs::directory_iterator(dir))
+            ++names;
+        EXPECT_EQ(names, s.given.size()) << "a file was left beside the row";
+        fs::remove_all(box);
+    }
+}
+
+const std::string too_large = "dovak_helper: cannot write dovak.in: File too large\n";
+
+kit::Entry old_row() { return kit::file("dovak.in", "1\n1 "); }
+
+// Past a file-size limit, or at a signal before the new row is in place,
+// the old row is kept, or there is none, and nothing is left beside it.
+std::vector<kit::Case> kept()
+{
+    std::vector<kit::Case> t = {
+        // Two bytes: less than any row.
+        kit::with_file_limit({"past the file-size limit", {old_row()}, {}, 1, too_large}, 2),
+        kit::with_file_limit({"past the file-size limit, no old row", {}, {kit::none("dovak.in")}, 1, too_large}, 2),
+        {.name = "past the file-size limit, SIGXFSZ not ignored",
+         .given = {old_row()},
+         .status = 1,
+         .err = too_large,
+         .file_bytes = 2,
+         .xfsz_default = true},
+        {.name = "old row read-only, folder writable",
+         .given = {kit::with_mode(old_row(), 0444)},
+         .status = 1,
+         .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
+         .unprivileged_in = 0777},
+    };
+#ifndef _WIN32
+    using S = kit::Stop;
+    const std::pair<const char *, S> moments[] = {
+        {"SIGKILL at the write", {S::at_write, SIGKILL, 0}},
+        {"SIGTERM at the write", {S::at_write, SIGTERM, 0}},
+        {"SIGKILL as the new row is named", {S::at_link, SIGKILL, 0}},
+        {"SIGTERM as the new row is named", {S::at_link, SIGTERM, 0}},
+        {"SIGINT as the new row is named", {S::at_link, SIGINT, 0}},
+    };
+    for (const auto &[name, stop] : moments) {
+        t.push_back({.name = name, .given = {old_row()}, .status = 128 + stop.signal, .stop = stop});
+        t.push_back({.name = std::string(name) + ", no old row",
+                     .want = {kit::none("dovak.in")},
+                     .status = 128 + stop.signal,
+                     .stop = stop});
+    }
+#endif
+    return t;
+}
+
 class GeneratorFaults : public ::testing::TestWithParam<kit::Case> {};
 
 TEST_P(GeneratorFaults, Table) { kit::check(DOVAK_HELPER, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kept, GeneratorFaults, ::testing::ValuesIn(kept()),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, GeneratorFaults,

@@ -20,8 +20,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -125,6 +127,10 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     HANDLE h = reinterpret_cast<HANDLE>(child);
     if (how.interrupt_ms != 0 && WaitForSingleObject(h, static_cast<DWORD>(how.interrupt_ms)) == WAIT_TIMEOUT)
         TerminateProcess(h, 130);
+    // A signal has no Windows form: the program is ended from outside, with
+    // the exit status the signal would give.
+    if (how.stop.at == Stop::after_ms && WaitForSingleObject(h, static_cast<DWORD>(how.stop.n)) == WAIT_TIMEOUT)
+        TerminateProcess(h, static_cast<UINT>(128 + how.stop.signal));
     bool hung = WaitForSingleObject(h, time_limit_s * 1000) == WAIT_TIMEOUT;
     if (hung) {
         TerminateProcess(h, 255);
@@ -150,6 +156,70 @@ static bool open_to_all(const fs::path &p)
     }
 }
 
+// Follows a traced program from its start, system call by system call, to
+// the moment of stop: there it sends the signal and lets the program go on
+// untraced. True where the program ended first, its status in st.
+static bool follow(pid_t pid, const Stop &stop, int &st)
+{
+    auto wait_for = [&] {
+        while (waitpid(pid, &st, 0) == -1)
+            if (errno != EINTR)
+                throw std::runtime_error(std::string("cannot wait for the program: ") + std::strerror(errno));
+        return WIFEXITED(st) || WIFSIGNALED(st);
+    };
+    if (wait_for()) // the stop at its start
+        return true;
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        kill(pid, SIGKILL);
+        wait_for();
+        throw cannot_trace(std::string("cannot trace the program: ") + std::strerror(errno));
+    }
+    long written = 0;          // bytes the program has written to files of its own
+    unsigned long long fd = 0; // the descriptor of the write under way
+    for (int pass = 0;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pass))) != 0 &&
+            errno != ESRCH)
+            throw std::runtime_error(std::string("cannot follow the program: ") + std::strerror(errno));
+        if (wait_for())
+            return true;
+        pass = 0;
+        if (!WIFSTOPPED(st))
+            continue;
+        if (WSTOPSIG(st) != (SIGTRAP | 0x80)) {
+            // A signal on its way to the program: handed on, but for the
+            // trap of a start.
+            pass = WSTOPSIG(st) == SIGTRAP ? 0 : WSTOPSIG(st);
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof call), &call) <= 0) {
+            int e = errno;
+            kill(pid, SIGKILL);
+            wait_for();
+            throw cannot_trace(std::string("cannot see the program's system calls: ") + std::strerror(e));
+        }
+        if (call.op == PTRACE_SYSCALL_INFO_EXIT) {
+            if (fd > 2 && !call.exit.is_error)
+                written += call.exit.rval;
+            continue;
+        }
+        if (call.op != PTRACE_SYSCALL_INFO_ENTRY)
+            continue;
+        const auto nr = call.entry.nr;
+        fd = nr == SYS_write ? call.entry.args[0] : 0;
+        bool renames = nr == SYS_renameat || nr == SYS_renameat2;
+#ifdef SYS_rename
+        renames = renames || nr == SYS_rename;
+#endif
+        if ((stop.at == Stop::at_write && fd > 2 && written >= stop.n) || (stop.at == Stop::at_link && nr == SYS_linkat) ||
+            (stop.at == Stop::at_rename && renames)) {
+            kill(pid, stop.signal);
+            ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+            return false;
+        }
+    }
+}
+
 Result run(const std::string &path, const fs::path &dir, const How &how)
 {
     fs::path box = dir.parent_path();
@@ -172,10 +242,19 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         fs::permissions(box / "counts", fs::perms::all);
     }
 #endif
+    const bool traced = how.stop.at > Stop::after_ms;
     // The child reports a failure to start, as a step and an errno, through
     // a pipe that closes by itself once the program is running.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    // Under a limit on file size the standard streams are pipes, which no
+    // such limit reaches, so that the error line is seen whatever the limit.
+    // The parent reads them once the program has ended: what it writes there
+    // must fit in a pipe.
+    const bool piped = how.file_bytes >= 0;
+    int streams[2][2] = {{-1, -1}, {-1, -1}};
+    if (piped && (pipe2(streams[0], O_CLOEXEC) != 0 || pipe2(streams[1], O_CLOEXEC) != 0))
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     std::fflush(nullptr);
     pid_t pid = fork();
@@ -189,8 +268,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
             _exit(127);
         };
         int fds[3] = {open("/dev/null", O_RDONLY),
-                      open((box / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                      open((box / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+                      piped ? streams[0][1] : open((box / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                      piped ? streams[1][1] : open((box / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
         for (int i = 0; i < 3; ++i)
             if (fds[i] < 0 || dup2(fds[i], i) < 0)
                 fail(0);
@@ -212,29 +291,46 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         rlimit most{static_cast<rlim_t>(how.memory_mib) << 20, static_cast<rlim_t>(how.memory_mib) << 20};
         if (how.memory_mib != 0 && setrlimit(RLIMIT_AS, &most) != 0)
             fail(2);
-        rlimit largest{static_cast<rlim_t>(how.file_kib) << 10, static_cast<rlim_t>(how.file_kib) << 10};
-        if (how.file_kib != 0 && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &largest) != 0))
+        rlimit largest{static_cast<rlim_t>(how.file_bytes), static_cast<rlim_t>(how.file_bytes)};
+        if (how.file_bytes >= 0 && (signal(SIGXFSZ, how.xfsz_default ? SIG_DFL : SIG_IGN) == SIG_ERR ||
+                                    setrlimit(RLIMIT_FSIZE, &largest) != 0))
             fail(2);
         if (chdir(dir.c_str()) != 0)
             fail(3);
+        if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            fail(5);
         execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
         fail(4);
     }
     close(report[1]);
+    if (piped) {
+        close(streams[0][1]);
+        close(streams[1][1]);
+    }
     int what[2];
     ssize_t got;
     do
         got = read(report[0], what, sizeof what);
     while (got < 0 && errno == EINTR);
     close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof what) && what[0] == 5) {
+        waitpid(pid, nullptr, 0);
+        throw cannot_trace(std::string("cannot trace the program: ") + std::strerror(what[1]));
+    }
 
-    // Waits with a short poll that grows, so a quick run costs little.
     int st = 0;
-    bool hung = false, interrupted = false;
-    for (long waited_us = 0, step = 50; waitpid(pid, &st, WNOHANG) == 0; waited_us += step, step = std::min(step * 2, 20000L)) {
+    bool ended = traced && follow(pid, how.stop, st);
+    // Waits with a short poll that grows, so a quick run costs little.
+    bool hung = false, interrupted = false, stopped = false;
+    for (long waited_us = 0, step = 50; !ended && waitpid(pid, &st, WNOHANG) == 0;
+         waited_us += step, step = std::min(step * 2, 20000L)) {
         if (how.interrupt_ms != 0 && !interrupted && waited_us >= how.interrupt_ms * 1000) {
             kill(pid, SIGINT);
             interrupted = true;
+        }
+        if (how.stop.at == Stop::after_ms && !stopped && waited_us >= how.stop.n * 1000) {
+            kill(pid, how.stop.signal);
+            stopped = true;
         }
         if (waited_us > time_limit_s * 1000000L) {
             kill(pid, SIGKILL);
@@ -247,14 +343,28 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     if (got == static_cast<ssize_t>(sizeof what)) {
         static const char *const step[] = {"set up its standard streams", "drop to the user nobody",
                                            "set its limits", "enter its folder",
-                                           "run it"};
+                                           "run it", "trace it"};
         throw std::runtime_error("cannot start " + prog + ": cannot " + step[what[0]] + ": " +
                                  std::strerror(what[1]));
     }
     if (hung)
         throw std::runtime_error(prog + " did not finish within " + std::to_string(time_limit_s) + " s");
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return {status, slurp(box / "stdout"), slurp(box / "stderr")};
+    if (!piped)
+        return {status, slurp(box / "stdout"), slurp(box / "stderr")};
+    auto drain = [](int fd) {
+        std::string t;
+        char buf[4096];
+        for (ssize_t got; (got = read(fd, buf, sizeof buf)) != 0;)
+            if (got > 0)
+                t.append(buf, static_cast<std::size_t>(got));
+            else if (errno != EINTR)
+                break;
+        close(fd);
+        return t;
+    };
+    std::string out = drain(streams[0][0]);
+    return {status, out, drain(streams[1][0])};
 }
 #endif
 
@@ -305,6 +415,9 @@ static void lay_out(const fs::path &dir, const Entry &e)
     case Entry::link:
         fs::create_symlink(e.text, p);
         break;
+    case Entry::hard_link:
+        fs::create_hard_link(dir / e.text, p);
+        break;
     case Entry::none:
         break;
     }
@@ -351,8 +464,10 @@ void check(const std::string &prog, const Case &c)
 #ifdef _WIN32
     if (c.unprivileged_in != -1)
         GTEST_SKIP() << "permission bits do not apply on Windows";
-    if (c.file_kib != 0)
+    if (c.file_bytes >= 0)
         GTEST_SKIP() << "no limit on file size can be set here";
+    if (c.stop.at > Stop::after_ms)
+        GTEST_SKIP() << "no system call to stop a Windows program at";
     if (c.closed != -1)
         GTEST_SKIP() << "no closed standard streams on Windows";
     for (const Entry &e : c.given)
@@ -369,7 +484,20 @@ void check(const std::string &prog, const Case &c)
         fs::permissions(dir, static_cast<fs::perms>(c.unprivileged_in));
     }
 
-    Result r = run(prog, dir, {c.unprivileged_in != -1, memory_mib, c.file_kib, c.closed});
+    Result r;
+    try {
+        r = run(prog, dir,
+                {.unprivileged = c.unprivileged_in != -1,
+                 .memory_mib = memory_mib,
+                 .file_bytes = c.file_bytes,
+                 .closed = c.closed,
+                 .xfsz_default = c.xfsz_default,
+                 .stop = c.stop});
+    } catch (const cannot_trace &e) {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(box);
+        GTEST_SKIP() << e.what();
+    }
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     for (const Entry &e : c.given)
         if (e.mode != -1)
@@ -386,9 +514,20 @@ void check(const std::string &prog, const Case &c)
             EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << e.name << " should not exist";
             continue;
         }
+        if (e.kind == Entry::link) {
+            EXPECT_TRUE(fs::is_symlink(p) && fs::read_symlink(p) == e.text) << e.name << " is no longer a link to "
+                                                                           << e.text;
+            continue;
+        }
         ASSERT_TRUE(fs::is_regular_file(p)) << e.name << " is missing";
         std::string got = text_of(p);
         EXPECT_TRUE(got == e.text) << e.name << ": " << difference(e.text, got);
+#ifndef _WIN32 // where a file has no permission bits, only a read-only mark
+        if (e.mode != -1) {
+            EXPECT_EQ(static_cast<int>(fs::status(p).permissions() & fs::perms::mask), e.mode)
+                << e.name << ": mode " << std::oct << static_cast<int>(fs::status(p).permissions() & fs::perms::mask);
+        }
+#endif
     }
     for (const Entry &e : c.given) {
         if (named.insert(e.name).second && e.kind == Entry::file) {

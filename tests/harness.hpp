@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,21 +12,43 @@ namespace kit {
 
 // One name in a scratch directory.
 struct Entry {
-    enum Kind { file, dir, link, none } kind;
+    enum Kind { file, dir, link, hard_link, none } kind;
     std::string name;
     std::string text; // a file's bytes, or a link's target
-    int mode = -1;    // permission bits to set, if not -1
+    int mode = -1;    // permission bits to set, or, wanted, to find; if not -1
 };
 
 inline Entry file(std::string name, std::string text) { return {Entry::file, std::move(name), std::move(text)}; }
 inline Entry dir(std::string name) { return {Entry::dir, std::move(name), {}}; }
 inline Entry link(std::string name, std::string target) { return {Entry::link, std::move(name), std::move(target)}; }
+// A second name for a file given before it.
+inline Entry hard_link(std::string name, std::string target)
+{
+    return {Entry::hard_link, std::move(name), std::move(target)};
+}
 inline Entry none(std::string name) { return {Entry::none, std::move(name), {}}; }
 inline Entry with_mode(Entry e, int mode)
 {
     e.mode = mode;
     return e;
 }
+
+// A signal sent to the program at a chosen moment, on Linux: elsewhere a
+// case with one is skipped. At a system call the program is stopped as it
+// makes the call (by ptrace) and the signal sent: SIGKILL ends it before the
+// call, any other signal comes once the call is done. Where the program
+// cannot be traced (under an emulator, say), the case is skipped.
+struct Stop {
+    enum Moment {
+        never,
+        after_ms,  // n milliseconds after the start
+        at_write,  // the first write once n bytes have gone to files other than the standard streams
+        at_link,   // linkat, which names an unnamed file
+        at_rename, // rename, which puts the new file in the old one's place
+    } at = never;
+    int signal = 0;
+    long n = 0;
+};
 
 // A row of a table; rows past the first five fields name theirs.
 struct Case {
@@ -42,13 +65,16 @@ struct Case {
     // memory needs terabytes of it), a case that should succeed runs without
     // one, and a case that should fail is skipped.
     long memory_mib = 0;
-    // The largest file the program may write, in KiB, or 0; past it a write
-    // fails with EFBIG rather than killing the program (SIGXFSZ is ignored).
-    // Not on Windows, where a case with a limit is skipped.
-    long file_kib = 0;
+    // The largest file the program may write, in bytes, or -1. The program
+    // starts with SIGXFSZ ignored, so that a write past the limit fails with
+    // EFBIG, unless xfsz_default leaves it at its default action, which
+    // kills. Not on Windows, where a case with a limit is skipped.
+    long file_bytes = -1;
     // A standard descriptor (0, 1 or 2) the program starts with closed, or
     // -1. Not on Windows, where such a case is skipped.
     int closed = -1;
+    bool xfsz_default = false;
+    Stop stop = {};
 };
 
 inline Case with_closed(Case c, int fd)
@@ -56,9 +82,14 @@ inline Case with_closed(Case c, int fd)
     c.closed = fd;
     return c;
 }
-inline Case with_file_limit(Case c, long kib)
+inline Case with_file_limit(Case c, long bytes)
 {
-    c.file_kib = kib;
+    c.file_bytes = bytes;
+    return c;
+}
+inline Case with_stop(Case c, Stop stop)
+{
+    c.stop = stop;
     return c;
 }
 
@@ -81,13 +112,20 @@ struct Result {
 };
 struct How {
     bool unprivileged = false;
-    long memory_mib = 0, file_kib = 0;
+    long memory_mib = 0, file_bytes = -1;
     int closed = -1;
     // Interrupts the program after this many milliseconds, or never: with
     // SIGINT, as Ctrl-C does, or on Windows by ending it.
     long interrupt_ms = 0;
+    bool xfsz_default = false;
+    Stop stop = {};
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
+
+// Thrown by run where a case's moment needs a trace that the system refuses.
+struct cannot_trace : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Writes a file with exactly these bytes.
 void spill_file(const std::filesystem::path &p, const std::string &text);

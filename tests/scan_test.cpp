@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <utility>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -37,9 +39,68 @@ Case fails(std::string name, std::vector<kit::Entry> given, std::string err)
     return {std::move(name), std::move(given), {}, 1, std::move(err)};
 }
 
+const std::string too_large = "mirel0: cannot write mirel0.out: File too large\n";
+
+kit::Entry old_answer() { return kit::file("mirel0.out", "an earlier answer\n"); }
+
+// A signal during a long scan, the new mirel0.out already open, or at the
+// steps that put a short scan's answer in place. Until the rename, the
+// earlier answer stays as it was (or there is none) and no new file is left.
+// On Windows a program is ended from outside instead of signalled.
+std::vector<Case> signalled()
+{
+    using S = kit::Stop;
+    std::vector<Case> t;
+    std::vector<int> during_scan = {SIGTERM, SIGINT};
+#ifdef _WIN32
+    const long ms = 1500; // past Wine's start-up, once mirel0.out is open
+#else
+    const long ms = 300;
+#endif
+#ifndef _WIN32
+    during_scan.insert(during_scan.end(), {SIGKILL, SIGHUP});
+#endif
+    for (int sig : during_scan) {
+        std::string name = std::string(sig == SIGTERM  ? "SIGTERM"
+                                       : sig == SIGINT ? "SIGINT"
+                                       : sig == 9      ? "SIGKILL"
+                                                       : "SIGHUP") +
+                           " during a long scan";
+        t.push_back({.name = name,
+                     .given = {kit::file("mirel.in", long_scan), old_answer()},
+                     .status = 128 + sig,
+                     .stop = {S::after_ms, sig, ms}});
+        t.push_back({.name = name + ", no old output",
+                     .given = {kit::file("mirel.in", long_scan)},
+                     .want = {kit::none("mirel0.out")},
+                     .status = 128 + sig,
+                     .stop = {S::after_ms, sig, ms}});
+    }
+#ifndef _WIN32
+    const std::pair<const char *, S> kept[] = {
+        {"SIGKILL at the write", {S::at_write, SIGKILL, 0}},
+        {"SIGTERM at the write", {S::at_write, SIGTERM, 0}},
+        {"SIGKILL as the new output is named", {S::at_link, SIGKILL, 0}},
+        {"SIGTERM as the new output is named", {S::at_link, SIGTERM, 0}},
+        {"SIGHUP as the new output is named", {S::at_link, SIGHUP, 0}},
+    };
+    for (const auto &[name, stop] : kept)
+        t.push_back({.name = name,
+                     .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
+                     .status = 128 + stop.signal,
+                     .stop = stop});
+    t.push_back({.name = "SIGTERM at the rename",
+                 .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
+                 .want = {kit::file("mirel0.out", "4\n")},
+                 .status = 128 + SIGTERM,
+                 .stop = {S::at_rename, SIGTERM, 0}});
+#endif
+    return t;
+}
+
 std::vector<Case> cases()
 {
-    return {
+    std::vector<Case> t = {
         // The worked examples.
         scans("3 to 7 by 5", "5 3 7", "4"),
         scans("6 to 8 by 5", "5 6 8", "3"),
@@ -128,7 +189,52 @@ std::vector<Case> cases()
                          1),
         kit::with_closed({"standard error closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
                          2),
+
+        // The answer goes to a new file that replaces mirel0.out whole.
+        kit::with_file_limit(fails("output past the file-size limit", {kit::file("mirel.in", "5 3 7")}, too_large), 0),
+        kit::with_file_limit({"output past the file-size limit, no old output", {kit::file("mirel.in", "5 3 7")},
+                              {kit::none("mirel0.out")}, 1, too_large},
+                             0),
+        // A limit that the answer's line passes half-way: the write is short.
+        kit::with_file_limit(fails("output past a limit of 10 bytes",
+                                   {kit::file("mirel.in", "1000000000000000000 123456789012345 123456789012345")},
+                                   too_large),
+                             10),
+        {.name = "output past the file-size limit, SIGXFSZ not ignored",
+         .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
+         .status = 1,
+         .err = too_large,
+         .file_bytes = 0,
+         .xfsz_default = true},
+        {.name = "output is a link",
+         .given = {kit::file("mirel.in", "5 3 7"), kit::file("real.out", "an earlier answer\n"),
+                   kit::link("mirel0.out", "real.out")},
+         .want = {kit::file("real.out", "4\n"), kit::link("mirel0.out", "real.out")}},
+        {.name = "output has a second name",
+         .given = {kit::file("mirel.in", "5 3 7"), old_answer(), kit::hard_link("other.out", "mirel0.out")},
+         .want = {kit::file("mirel0.out", "4\n"), kit::file("other.out", "4\n")}},
+        {.name = "output folder not writable, output writable",
+         .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0666)},
+         .want = {kit::file("mirel0.out", "4\n")},
+         .unprivileged_in = 0555},
+        {.name = "mode kept",
+         .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0640)},
+         .want = {kit::with_mode(kit::file("mirel0.out", "4\n"), 0640)}},
+        {.name = "old output read-only",
+         .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0444)},
+         .status = 1,
+         .err = "mirel0: cannot open mirel0.out: Permission denied\n",
+         .unprivileged_in = 0777},
+        // Said at once, before the scan, and the old file kept.
+        {.name = "old output read-only, before a long scan",
+         .given = {kit::file("mirel.in", long_scan), kit::with_mode(old_answer(), 0444)},
+         .status = 1,
+         .err = "mirel0: cannot open mirel0.out: Permission denied\n",
+         .unprivileged_in = 0777},
     };
+    const std::vector<Case> v = signalled();
+    t.insert(t.end(), v.begin(), v.end());
+    return t;
 }
 
 class Scan : public ::testing::TestWithParam<Case> {};

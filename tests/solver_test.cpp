@@ -11,8 +11,8 @@
 #include <random>
 #include <thread>
 
-#ifndef _WIN32
 #include <csignal>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +106,61 @@ Case merged_row(int n)
     return solves("merged blocks in " + std::to_string(n) + " items", row(values), kit::model(values));
 }
 
+kit::Entry old_output() { return kit::file("dovak.out", "an earlier result\n"); }
+
+// A signal while the output of a row of 10^6 blocks, 6.9 MB, is written:
+// before the first write, half-way, as the new file is named and as it is
+// put in place. Until the rename, the earlier output stays as it was (or
+// there is none) and no new file is left; a signal that comes once the
+// rename is done leaves the new output whole.
+std::vector<Case> signalled()
+{
+#ifdef _WIN32
+    return {}; // no signals, nor system calls to stop at
+#else
+    const std::string in = row(alternating(1000000)), out = items(1, 1000000, " ") + "\n" + nl(8);
+    using S = kit::Stop;
+    struct moment {
+        const char *name;
+        S stop;
+    };
+    const moment kept[] = {
+        {"SIGKILL before the first write", {S::at_write, SIGKILL, 0}},
+        {"SIGTERM at the first write", {S::at_write, SIGTERM, 0}},
+        {"SIGKILL half-way", {S::at_write, SIGKILL, 3 << 20}},
+        {"SIGTERM half-way", {S::at_write, SIGTERM, 3 << 20}},
+        {"SIGINT half-way", {S::at_write, SIGINT, 3 << 20}},
+        {"SIGHUP half-way", {S::at_write, SIGHUP, 3 << 20}},
+        {"SIGKILL as the new output is named", {S::at_link, SIGKILL, 0}},
+        {"SIGTERM as the new output is named", {S::at_link, SIGTERM, 0}},
+        {"SIGHUP as the new output is named", {S::at_link, SIGHUP, 0}},
+        {"SIGPIPE as the new output is named", {S::at_link, SIGPIPE, 0}},
+    };
+    std::vector<Case> t;
+    for (const moment &m : kept)
+        t.push_back({.name = m.name,
+                     .given = {kit::file("dovak3.in", in), old_output()},
+                     .status = 128 + m.stop.signal,
+                     .stop = m.stop});
+    t.push_back({.name = "SIGKILL half-way, no old output",
+                 .given = {kit::file("dovak3.in", in)},
+                 .want = {kit::none("dovak.out")},
+                 .status = 128 + SIGKILL,
+                 .stop = {S::at_write, SIGKILL, 3 << 20}});
+    t.push_back({.name = "SIGTERM as the new output is named, no old output",
+                 .given = {kit::file("dovak3.in", in)},
+                 .want = {kit::none("dovak.out")},
+                 .status = 128 + SIGTERM,
+                 .stop = {S::at_link, SIGTERM, 0}});
+    t.push_back({.name = "SIGTERM at the rename",
+                 .given = {kit::file("dovak3.in", in), old_output()},
+                 .want = {kit::file("dovak.out", out)},
+                 .status = 128 + SIGTERM,
+                 .stop = {S::at_rename, SIGTERM, 0}});
+    return t;
+#endif
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> t = {
@@ -188,13 +243,45 @@ std::vector<Case> cases()
         kit::with_closed(solves("standard input closed", row("101"), "1 2 3 \n" + nl(8)), 0),
         kit::with_closed(solves("standard output closed", row("101"), "1 2 3 \n" + nl(8)), 1),
         kit::with_closed(solves("standard error closed", row("101"), "1 2 3 \n" + nl(8)), 2),
-        // The writes up to the limit go through; the one past it fails.
+        // The write past the limit fails, and no part of the new output is
+        // left, whether or not SIGXFSZ was ignored when the program started.
         kit::with_file_limit({"output past the file-size limit", {kit::file("dovak3.in", row(std::string(200010, '1')))},
-                              {kit::file("dovak.out", items(1, 200009, " \n").substr(0, 64 << 10))}, 1,
+                              {kit::none("dovak.out")}, 1, "dovak222: cannot write dovak.out: File too large\n"},
+                             64 << 10),
+        kit::with_file_limit({"output past the file-size limit keeps old output",
+                              {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()}, {}, 1,
                               "dovak222: cannot write dovak.out: File too large\n"},
-                             64),
+                             64 << 10),
+        {.name = "output past the file-size limit, SIGXFSZ not ignored",
+         .given = {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()},
+         .status = 1,
+         .err = "dovak222: cannot write dovak.out: File too large\n",
+         .file_bytes = 64 << 10,
+         .xfsz_default = true},
+        // Written through in place, as the old file would be lost otherwise.
+        {.name = "output is a link",
+         .given = {kit::file("dovak3.in", row("101")), kit::file("real.out", "an earlier result\n"),
+                   kit::link("dovak.out", "real.out")},
+         .want = {kit::file("real.out", "1 2 3 \n" + nl(8)), kit::link("dovak.out", "real.out")}},
+        {.name = "output has a second name",
+         .given = {kit::file("dovak3.in", row("101")), old_output(), kit::hard_link("other.out", "dovak.out")},
+         .want = {kit::file("dovak.out", "1 2 3 \n" + nl(8)), kit::file("other.out", "1 2 3 \n" + nl(8))}},
+        {.name = "output folder not writable, output writable",
+         .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0666)},
+         .want = {kit::file("dovak.out", "1 2 3 \n" + nl(8))},
+         .unprivileged_in = 0555},
+        // Replaced, with the old file's mode.
+        {.name = "mode kept",
+         .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0640)},
+         .want = {kit::with_mode(kit::file("dovak.out", "1 2 3 \n" + nl(8)), 0640)}},
+        {.name = "old output read-only",
+         .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0444)},
+         .status = 1,
+         .err = "dovak222: cannot open dovak.out: Permission denied\n",
+         .unprivileged_in = 0777},
     };
     auto add = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
+    add(signalled());
     add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));
     add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot (open|read) dovak3.in: .+"));
     add(fails("empty input", {kit::file("dovak3.in", "")}, "bad count in dovak3.in: no digit before the end of the file"));

@@ -34,6 +34,7 @@
 // machines the kit is for (x86-64, on Windows and Linux) all are so.
 static_assert(std::endian::native == std::endian::little, "dovak222 loads and stores words little end first");
 
+#include "arguments.hpp"
 #include "number_writer.hpp"
 #include "replace.hpp"
 
@@ -806,10 +807,17 @@ void solve(std::int64_t n)
     close_out();
 }
 
+// What --help shows.
+constexpr char usage[] = "Usage: dovak222 [--help | --version]\n"
+                        "Reads a row of 0/1 items from dovak3.in in the current directory, takes\n"
+                        "the front item of every block in batches, and writes the numbers of the\n"
+                        "items taken to dovak.out. Run it with no argument; man dovak222 says more.\n";
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    kit::take_arguments(argc, argv, "dovak222", usage);
     standard_streams();
     open_in();
     std::int64_t n = rd();

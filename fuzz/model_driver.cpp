@@ -10,6 +10,9 @@
 #undef main
 #include "solver_state.hpp"
 
+// The command line of a run as the fuzzer makes it: the program alone.
+char solver_name[] = "dovak222", *no_arguments[] = {solver_name, nullptr};
+
 #include "row_reader.hpp"
 #include "solver_model.hpp"
 
@@ -23,7 +26,7 @@ int main()
             return;
         write_input("dovak3.in", data, size);
         start_afresh();
-        dovak222_main();
+        dovak222_main(1, no_arguments);
         std::FILE *f = std::fopen("dovak.out", "rb");
         std::string text;
         for (int ch; f != nullptr && (ch = std::getc(f)) != EOF;)

@@ -8,11 +8,14 @@
 #undef main
 #include "solver_state.hpp"
 
+// The command line of a run as the fuzzer makes it: the program alone.
+char solver_name[] = "dovak222", *no_arguments[] = {solver_name, nullptr};
+
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
         write_input("dovak3.in", data, size);
         start_afresh();
-        dovak222_main();
+        dovak222_main(1, no_arguments);
     });
 }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "arguments.hpp"
 #include "replace.hpp"
 
 namespace {
@@ -424,10 +425,17 @@ void write_output()
         die("cannot write mirel0.out", std::strerror(errno));
 }
 
+// What --help shows.
+constexpr char usage[] = "Usage: mirel0 [--help | --version]\n"
+                        "Reads N, L and R from mirel.in in the current directory and writes the\n"
+                        "largest k mod N over every k from L to R to mirel0.out. Run it with no\n"
+                        "argument; man mirel0 says more.\n";
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    kit::take_arguments(argc, argv, "mirel0", usage);
     standard_streams();
     open_in();
     read_input();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "arguments.hpp"
 #include "replace.hpp"
 
 // Where the draws come from; a test build replays its own instead.
@@ -123,10 +124,17 @@ void write_row(int fd)
         die("cannot write dovak.in", std::strerror(errno));
 }
 
+// What --help shows.
+constexpr char usage[] = "Usage: dovak_helper [--help | --version]\n"
+                        "Writes a random row of 1 to 20000 items of kinds 0 and 1 to dovak.in in\n"
+                        "the current directory, replacing it; dovak222 reads a row from dovak3.in.\n"
+                        "Run it with no argument; man dovak_helper says more.\n";
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    kit::take_arguments(argc, argv, "dovak_helper", usage);
     standard_streams();
     std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
     int fd = replace::open_output("dovak.in");

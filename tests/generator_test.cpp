@@ -45,7 +45,7 @@ TEST(Generator, WritesARowThatTheSolverReads)
 
 // Standard output is where the row is written; started without it, the
 // generator still writes its row.
-TEST(Generator, WritesARowWithStandardOutputClosed)
+TEST(GeneratorFaults, WritesARowWithStandardOutputClosed)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "no closed standard streams on Windows";
@@ -182,40 +182,54 @@ std::vector<kit::Case> kept()
 #endif
     return t;
 }
+std::vector<kit::Case> cases()
+{
+    std::vector<kit::Case> t = {
+        {"full disk", {kit::link("dovak.in", "/dev/full")}, {}, 1,
+         "dovak_helper: cannot write dovak.in: No space left on device\n"},
+        {"dovak.in is a directory", {kit::dir("dovak.in")}, {}, 1, "dovak_helper: cannot open dovak.in: .+\n"},
+        {.name = "folder not writable",
+         .want = {kit::none("dovak.in")},
+         .status = 1,
+         .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
+         .unprivileged_in = 0555},
+        {.name = "old row read-only",
+         .given = {kit::with_mode(kit::file("dovak.in", "1\n1 "), 0444)},
+         .status = 1,
+         .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
+         .unprivileged_in = 0755},
+        // With standard output closed the reasons stay the system's own.
+        kit::with_closed({"standard output closed, dovak.in a directory", {kit::dir("dovak.in")}, {}, 1,
+                          "dovak_helper: cannot open dovak.in: Is a directory\n"},
+                         1),
+        kit::with_closed({.name = "standard output closed, folder not writable",
+                          .want = {kit::none("dovak.in")},
+                          .status = 1,
+                          .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
+                          .unprivileged_in = 0555},
+                         1),
+    };
+    for (const std::vector<kit::Case> &more :
+         {kept(), kit::argument_cases("dovak_helper", {kit::file("dovak.in", "1\n1 ")}, {"dovak.in"})})
+        t.insert(t.end(), more.begin(), more.end());
+    return t;
+}
 
-class GeneratorFaults : public ::testing::TestWithParam<kit::Case> {};
+class Generator : public ::testing::TestWithParam<kit::Case> {};
 
-TEST_P(GeneratorFaults, Table) { kit::check(DOVAK_HELPER, GetParam()); }
+TEST_P(Generator, Table) { kit::check(DOVAK_HELPER, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Kept, GeneratorFaults, ::testing::ValuesIn(kept()),
+INSTANTIATE_TEST_SUITE_P(Rows, Generator, ::testing::ValuesIn(kit::faults_of(cases(), false)),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, Generator, ::testing::ValuesIn(kit::faults_of(cases(), true)),
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, GeneratorFaults,
-    ::testing::Values(kit::Case{"full disk", {kit::link("dovak.in", "/dev/full")}, {}, 1,
-                                "dovak_helper: cannot write dovak.in: No space left on device\n"},
-                      kit::Case{"dovak.in is a directory", {kit::dir("dovak.in")}, {}, 1,
-                                "dovak_helper: cannot open dovak.in: .+\n"},
-                      kit::Case{.name = "folder not writable",
-                                .want = {kit::none("dovak.in")},
-                                .status = 1,
-                                .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
-                                .unprivileged_in = 0555},
-                      kit::Case{.name = "old row read-only",
-                                .given = {kit::with_mode(kit::file("dovak.in", "1\n1 "), 0444)},
-                                .status = 1,
-                                .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
-                                .unprivileged_in = 0755},
-                      // With standard output closed the reasons stay the system's own.
-                      kit::with_closed({"standard output closed, dovak.in a directory", {kit::dir("dovak.in")}, {},
-                                        1, "dovak_helper: cannot open dovak.in: Is a directory\n"},
-                                       1),
-                      kit::with_closed({.name = "standard output closed, folder not writable",
-                                        .want = {kit::none("dovak.in")},
-                                        .status = 1,
-                                        .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
-                                        .unprivileged_in = 0555},
-                                       1)),
-    [](const auto &info) { return kit::test_name(info.param.name); });
+// The README and the manual page give the same messages, and the table's
+// rows see each of them but this one.
+TEST(Generator, MessagesAreTheDocumentedOnes)
+{
+    kit::check_messages("dovak_helper", cases(),
+                        {{"dovak_helper: cannot open /dev/null: <reason>", "no test can take /dev/null away"}});
+}
 
 } // namespace

@@ -75,8 +75,13 @@ constexpr int time_limit_s = 60;
 #ifdef _WIN32
 // Starts prog in dir with its standard streams on the box's files; the
 // process handle, or -1 with errno and the Windows error.
-static intptr_t start(const std::string &prog, const fs::path &dir, int &error, DWORD &windows_error)
+static intptr_t start(const std::string &prog, const fs::path &dir, const std::vector<std::string> &args, int &error,
+                      DWORD &windows_error)
 {
+    std::vector<const char *> argv{prog.c_str()};
+    for (const std::string &a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     fs::path box = dir.parent_path();
     fs::path back = fs::current_path();
     int saved[3] = {_dup(0), _dup(1), _dup(2)};
@@ -88,7 +93,7 @@ static intptr_t start(const std::string &prog, const fs::path &dir, int &error, 
         _close(fds[i]);
     }
     fs::current_path(dir);
-    intptr_t child = _spawnl(_P_NOWAIT, prog.c_str(), prog.c_str(), nullptr);
+    intptr_t child = _spawnv(_P_NOWAIT, prog.c_str(), argv.data());
     error = errno;
     windows_error = GetLastError();
     fs::current_path(back);
@@ -106,7 +111,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     fs::path box = dir.parent_path();
     int error = 0;
     DWORD windows_error = 0;
-    intptr_t child = start(prog, dir, error, windows_error);
+    intptr_t child = start(prog, dir, how.args, error, windows_error);
     // Under Wine with address-space randomisation, about one start in 6000
     // fails this way (cmake/wine-run turns randomisation off): the new
     // process ended inside Wine's own start-up, before the program's first
@@ -118,7 +123,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         std::cerr << "harness: Wine could not start " << prog
                   << " (errno 22, Windows error 1359: the new process ended before it had started); starting it"
                      " again\n";
-        child = start(prog, dir, error, windows_error);
+        child = start(prog, dir, how.args, error, windows_error);
     }
     if (child == -1)
         throw std::runtime_error("cannot start " + prog + ": " + std::strerror(error) + " (errno " +
@@ -243,6 +248,11 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     }
 #endif
     const bool traced = how.stop.at > Stop::after_ms;
+    std::vector<char *> argv{prog.data()};
+    std::vector<std::string> args = how.args;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     // The child reports a failure to start, as a step and an errno, through
     // a pipe that closes by itself once the program is running.
     int report[2];
@@ -268,7 +278,9 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
             _exit(127);
         };
         int fds[3] = {open("/dev/null", O_RDONLY),
-                      piped ? streams[0][1] : open((box / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                      how.out_full ? open("/dev/full", O_WRONLY)
+                      : piped      ? streams[0][1]
+                                   : open((box / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
                       piped ? streams[1][1] : open((box / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
         for (int i = 0; i < 3; ++i)
             if (fds[i] < 0 || dup2(fds[i], i) < 0)
@@ -299,7 +311,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
             fail(3);
         if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             fail(5);
-        execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
+        execv(prog.c_str(), argv.data());
         fail(4);
     }
     close(report[1]);
@@ -453,6 +465,248 @@ bool can_limit_memory()
 #endif
 }
 
+// The checkout the tests were built from, for the README and the manual
+// pages; under Wine its Unix path is on drive Z:.
+static fs::path source_dir()
+{
+    std::string dir = KIT_SOURCE_DIR;
+#ifdef _WIN32
+    if (dir.rfind('/', 0) == 0)
+        dir = "Z:" + dir;
+#endif
+    return dir;
+}
+
+// The messages of the README's table of errors, its rows for every
+// program (<program>: ...) given in the words of this one.
+static std::vector<std::string> readme_messages(const std::string &program)
+{
+    std::istringstream text(slurp(source_dir() / "README.md"));
+    std::vector<std::string> found;
+    bool in_errors = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("## ", 0) == 0)
+            in_errors = line == "## Errors and exit status";
+        if (!in_errors || line.rfind("| `", 0) != 0)
+            continue;
+        std::string message = line.substr(3, line.find('`', 3) - 3);
+        for (std::size_t at; (at = message.find("<program>")) != std::string::npos;)
+            message.replace(at, 9, program);
+        if (message.rfind(program + ": ", 0) == 0)
+            found.push_back(message);
+    }
+    return found;
+}
+
+// The arguments of a roff request such as .BI, each quoted one as one,
+// with the escapes the pages use undone.
+static std::vector<std::string> roff_arguments(const std::string &line)
+{
+    std::vector<std::string> args;
+    std::size_t at = line.find(' ');
+    while (at != std::string::npos && at < line.size()) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            break;
+        std::size_t end;
+        std::string raw;
+        if (line[at] == '"') {
+            end = line.find('"', at + 1);
+            raw = line.substr(at + 1, end - at - 1);
+            end = end == std::string::npos ? end : end + 1;
+        } else {
+            end = line.find(' ', at);
+            raw = line.substr(at, end - at);
+        }
+        std::string arg;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw.compare(i, 2, "\\-") == 0)
+                arg += '-', ++i;
+            else if (raw.compare(i, 4, "\\(aq") == 0)
+                arg += '\'', i += 3;
+            else if (raw.compare(i, 2, "\\e") == 0)
+                arg += '\\', ++i;
+            else
+                arg += raw[i];
+        }
+        args.push_back(arg);
+        at = end;
+    }
+    return args;
+}
+
+// The messages of the manual page's DIAGNOSTICS: the tag of each .TP
+// paragraph, its italic words the parts that vary.
+static std::vector<std::string> man_messages(const std::string &program)
+{
+    std::istringstream text(slurp(source_dir() / "docs" / "man" / (program + ".1")));
+    std::vector<std::string> found;
+    bool in_diagnostics = false, tag = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind(".SH ", 0) == 0)
+            in_diagnostics = line == ".SH DIAGNOSTICS";
+        if (!in_diagnostics)
+            continue;
+        if (line == ".TP") {
+            tag = true;
+            continue;
+        }
+        if (!tag)
+            continue;
+        tag = false;
+        std::vector<std::string> args = roff_arguments(line);
+        std::string message;
+        if (line.rfind(".B ", 0) == 0)
+            for (std::size_t i = 0; i < args.size(); ++i)
+                message += (i ? " " : "") + args[i];
+        else if (line.rfind(".BI ", 0) == 0)
+            for (std::size_t i = 0; i < args.size(); ++i)
+                message += i % 2 ? "<" + args[i] + ">" : args[i];
+        else
+            message = line;
+        found.push_back(message);
+    }
+    return found;
+}
+
+std::vector<std::string> documented(const std::string &program, const std::string &where)
+{
+    return where == "man" ? man_messages(program) : readme_messages(program);
+}
+
+// text as a regular expression that matches it alone.
+static std::string literal(const std::string &text)
+{
+    std::string r;
+    for (char ch : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", ch) != nullptr)
+            r += '\\';
+        r += ch;
+    }
+    return r;
+}
+
+// A documented message as a regular expression: each part that varies
+// stands for one or more characters.
+static std::string pattern_of(const std::string &message)
+{
+    std::string r;
+    for (std::size_t at = 0; at < message.size();) {
+        std::size_t open = message.find('<', at), close = message.find('>', open);
+        if (open == std::string::npos || close == std::string::npos) {
+            r += literal(message.substr(at));
+            break;
+        }
+        r += literal(message.substr(at, open - at)) + ".+";
+        at = close + 1;
+    }
+    return r;
+}
+
+// Whether a program's standard error is one line, one that the README's
+// table of errors gives for the program it names.
+static bool documented_error(const std::string &err)
+{
+    std::size_t colon = err.find(": ");
+    if (colon == std::string::npos || err.find('\n') != err.size() - 1)
+        return false;
+    for (const std::string &m : readme_messages(err.substr(0, colon)))
+        if (std::regex_match(err, std::regex(pattern_of(m) + "\n")))
+            return true;
+    return false;
+}
+
+bool fault(const Case &c)
+{
+    bool full_disk = c.out_full;
+    for (const Entry &e : c.given)
+        full_disk = full_disk || (e.kind == Entry::link && e.text == "/dev/full");
+    return full_disk || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 || c.unprivileged_in != -1 ||
+           c.stop.at != Stop::never;
+}
+
+std::vector<Case> faults_of(const std::vector<Case> &table, bool faults)
+{
+    std::vector<Case> some;
+    for (const Case &c : table)
+        if (fault(c) == faults)
+            some.push_back(c);
+    return some;
+}
+
+std::vector<Case> argument_cases(const std::string &program, const std::vector<Entry> &given,
+                                 const std::vector<std::string> &files)
+{
+    std::string usage = "Usage: " + literal(program) + " \\[--help \\| --version\\]\n";
+    for (const std::string &f : files)
+        usage += "[\\s\\S]*\\b" + literal(f) + "\\b";
+    usage += "[\\s\\S]*";
+    const std::string version = literal(program) + " \\(dovak kit\\) " + literal(KIT_VERSION) + "\n";
+    auto unknown = [&](const std::string &arg) {
+        return literal(program + ": unknown argument '" + arg + "' (try '" + program + " --help')") + "\n";
+    };
+    return {
+        {.name = "--help", .given = given, .args = {"--help"}, .out = usage},
+        {.name = "--help in an empty folder", .args = {"--help"}, .out = usage},
+        {.name = "--version", .given = given, .args = {"--version"}, .out = version},
+        {.name = "--version then --help", .given = given, .args = {"--version", "--help"}, .out = version},
+        {.name = "an unknown argument", .given = given, .status = 2, .err = unknown("--hlep"), .args = {"--hlep"}},
+        {.name = "an unknown argument after --help", .given = given, .status = 2, .err = unknown("-x"),
+         .args = {"--help", "-x"}},
+        {.name = "an unknown argument in an empty folder", .status = 2, .err = unknown("-h"), .args = {"-h"}},
+#ifdef _WIN32
+        {.name = "/? on Windows", .given = given, .args = {"/?"}, .out = usage},
+#else
+        {.name = "/? elsewhere", .given = given, .status = 2, .err = unknown("/?"), .args = {"/?"}},
+#endif
+        {.name = "--help on a full disk", .given = given, .status = 1,
+         .err = literal(program + ": cannot write standard output: No space left on device") + "\n",
+         .args = {"--help"}, .out_full = true},
+    };
+}
+
+void check_messages(const std::string &program, const std::vector<Case> &table, const std::vector<Unseen> &unseen)
+{
+    std::vector<std::string> readme = readme_messages(program), man = man_messages(program);
+    ASSERT_FALSE(readme.empty()) << "the README's table of errors gives nothing for " << program;
+    std::set<std::string> in_readme(readme.begin(), readme.end()), in_man(man.begin(), man.end());
+    for (const std::string &m : in_readme)
+        EXPECT_TRUE(in_man.count(m)) << "in the README, not in the manual page of " << program << ": " << m;
+    for (const std::string &m : in_man)
+        EXPECT_TRUE(in_readme.count(m)) << "in the manual page of " << program << ", not in the README: " << m;
+
+    // A row sees a message where its regular expression for standard error
+    // matches the message with its varying parts filled in, as the system's
+    // reasons and the rows' arguments fill them.
+    std::vector<std::string> fill = {"No such file or directory", "Permission denied", "Is a directory",
+                                     "No space left on device", "File too large", "Invalid argument"};
+    for (const Case &c : table)
+        fill.insert(fill.end(), c.args.begin(), c.args.end());
+    for (const std::string &m : in_readme) {
+        std::string seen_by;
+        std::size_t open = m.find('<'), close = m.find('>', open);
+        for (const Case &c : table) {
+            if (c.err.empty())
+                continue;
+            std::regex want(c.err);
+            for (const std::string &f : fill) {
+                std::string text = open == std::string::npos ? m : m.substr(0, open) + f + m.substr(close + 1);
+                if (std::regex_match(text + "\n", want))
+                    seen_by = c.name;
+            }
+        }
+        auto listed = std::find_if(unseen.begin(), unseen.end(), [&](const Unseen &u) { return u.message == m; });
+        if (listed == unseen.end())
+            EXPECT_FALSE(seen_by.empty()) << "documented, but no row of the table sees it: " << m;
+        else
+            EXPECT_TRUE(seen_by.empty()) << "listed as seen by no row, but the row '" << seen_by << "' sees it: " << m;
+    }
+    for (const Unseen &u : unseen) {
+        EXPECT_TRUE(in_readme.count(u.message)) << "listed as seen by no row, but not documented: " << u.message;
+        EXPECT_FALSE(u.why.empty()) << "listed as seen by no row without a reason: " << u.message;
+    }
+}
+
 void check(const std::string &prog, const Case &c)
 {
     long memory_mib = c.memory_mib;
@@ -470,6 +724,8 @@ void check(const std::string &prog, const Case &c)
         GTEST_SKIP() << "no system call to stop a Windows program at";
     if (c.closed != -1)
         GTEST_SKIP() << "no closed standard streams on Windows";
+    if (c.out_full)
+        GTEST_SKIP() << "no /dev/full for standard output on Windows";
     for (const Entry &e : c.given)
         if (e.kind == Entry::link)
             GTEST_SKIP() << "no symbolic links (to /dev/full, say) on Windows";
@@ -492,7 +748,9 @@ void check(const std::string &prog, const Case &c)
                  .file_bytes = c.file_bytes,
                  .closed = c.closed,
                  .xfsz_default = c.xfsz_default,
-                 .stop = c.stop});
+                 .stop = c.stop,
+                 .args = c.args,
+                 .out_full = c.out_full});
     } catch (const cannot_trace &e) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(box);
@@ -504,7 +762,8 @@ void check(const std::string &prog, const Case &c)
             fs::permissions(dir / e.name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.status, c.status) << "standard error: " << r.err;
     EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << "standard error: " << r.err << "\nwanted: " << c.err;
-    EXPECT_EQ(r.out, "") << "a kit program writes nothing to standard output";
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << "standard output: " << r.out << "\nwanted: " << c.out;
+    EXPECT_TRUE(r.err.empty() || documented_error(r.err)) << "standard error is not one line of the README's table of errors: " << r.err;
 
     std::set<std::string> named;
     for (const Entry &e : c.want) {

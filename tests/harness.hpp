@@ -75,6 +75,14 @@ struct Case {
     int closed = -1;
     bool xfsz_default = false;
     Stop stop = {};
+    // The program's arguments; none, as a program of the kit is meant to
+    // be run, by default.
+    std::vector<std::string> args = {};
+    // A regular expression for the whole of standard output.
+    std::string out = {};
+    // Standard output on a full disk (/dev/full). Not on Windows, where such
+    // a case is skipped.
+    bool out_full = false;
 };
 
 inline Case with_closed(Case c, int fd)
@@ -93,6 +101,35 @@ inline Case with_stop(Case c, Stop stop)
     return c;
 }
 
+// Whether a case is of the group faults: the system fails the program, or
+// may: a full disk, a limit on memory or on file size, a closed standard
+// stream, permission bits, a signal. A table's faults are instantiated as Faults/...,
+// which the build puts in the group.
+bool fault(const Case &c);
+// The cases of a table that are faults, or those that are not.
+std::vector<Case> faults_of(const std::vector<Case> &table, bool faults);
+
+// The rows every program's table has for its command line: --help and
+// --version, which touch none of the files given, and arguments it does not
+// know. The help text must name the files, in this order.
+std::vector<Case> argument_cases(const std::string &program, const std::vector<Entry> &given,
+                                 const std::vector<std::string> &files);
+
+// The messages the README's table of errors, or the program's manual page
+// (where is "README.md" or "man"), gives for the program: each as it is
+// printed, without its line end, a part that varies as <reason> or
+// <argument>.
+std::vector<std::string> documented(const std::string &program, const std::string &where);
+
+// Checks that the README and the manual page give the same messages for the
+// program, and that every one of them is what a row of its table sees, but
+// those of unseen, which no row can make, each with the reason; and that no
+// message of unseen is seen after all.
+struct Unseen {
+    std::string message, why;
+};
+void check_messages(const std::string &program, const std::vector<Case> &table, const std::vector<Unseen> &unseen);
+
 // Whether a program's address space can be limited: not on Windows, nor in
 // the sanitizer build, whose shadow memory needs terabytes of it.
 bool can_limit_memory();
@@ -103,9 +140,9 @@ bool sanitized();
 // Names a case in test listings rather than dumping its bytes.
 inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-// Runs the program at path prog in dir with no arguments and an empty
-// standard input, under the limits of how; returns its exit status and what
-// it wrote to standard output and standard error.
+// Runs the program at path prog in dir with an empty standard input, with the
+// arguments and under the limits of how; returns its exit status and what it
+// wrote to standard output and standard error.
 struct Result {
     int status;
     std::string out, err;
@@ -119,6 +156,10 @@ struct How {
     long interrupt_ms = 0;
     bool xfsz_default = false;
     Stop stop = {};
+    // Passed as they are: on Windows, an argument with a space would reach
+    // the program as two.
+    std::vector<std::string> args = {};
+    bool out_full = false; // standard output on /dev/full
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 
@@ -139,8 +180,10 @@ std::string slurp(const std::filesystem::path &p);
 std::string text_of(const std::filesystem::path &p);
 
 // Lays out c.given in a scratch directory, runs prog there and checks the
-// exit status, standard error, the files of c.want, that every other given
-// file is unchanged and that nothing else appeared.
+// exit status, standard error and output, the files of c.want, that every
+// other given file is unchanged and that nothing else appeared; and that
+// standard error, where the program writes to it, is one line that the
+// README's table of errors gives.
 void check(const std::string &prog, const Case &c);
 
 // A readable account of where two texts first differ, for failure messages.

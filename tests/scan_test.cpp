@@ -161,7 +161,11 @@ std::vector<Case> cases()
         fails("hexadecimal divisor", {kit::file("mirel.in", "0x10 1 3")}, zero_divisor),
         fails("sign without digits", {kit::file("mirel.in", "- 5 3 7")}, zero_divisor),
         fails("no input", {}, "mirel0: cannot open mirel.in: No such file or directory\n"),
-        fails("input is a directory", {kit::dir("mirel.in")}, "mirel0: cannot (open|read) mirel.in: .+\n"),
+#ifdef _WIN32
+        fails("input is a directory", {kit::dir("mirel.in")}, "mirel0: cannot open mirel.in: Permission denied\n"),
+#else
+        fails("input is a directory", {kit::dir("mirel.in")}, "mirel0: cannot read mirel.in: Is a directory\n"),
+#endif
         {"no input, no output", {}, {kit::none("mirel0.out")}, 1,
          "mirel0: cannot open mirel.in: No such file or directory\n"},
         {"output on a full disk", {kit::file("mirel.in", "5 3 7"), kit::link("mirel0.out", "/dev/full")}, {}, 1,
@@ -234,6 +238,9 @@ std::vector<Case> cases()
     };
     const std::vector<Case> v = signalled();
     t.insert(t.end(), v.begin(), v.end());
+    std::vector<Case> arguments = kit::argument_cases(
+        "mirel0", {kit::file("mirel.in", "5 3 7"), kit::file("mirel0.out", "an earlier answer\n")}, {"mirel.in", "mirel0.out"});
+    t.insert(t.end(), arguments.begin(), arguments.end());
     return t;
 }
 
@@ -241,13 +248,29 @@ class Scan : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Scan, Table) { kit::check(MIREL0, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Scan, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Inputs, Scan, ::testing::ValuesIn(kit::faults_of(cases(), false)),
                          [](const auto &info) { return kit::test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, Scan, ::testing::ValuesIn(kit::faults_of(cases(), true)),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
+
+// The README and the manual page give the same messages, and the table's
+// rows see each of them but this one.
+TEST(Scan, MessagesAreTheDocumentedOnes)
+{
+    kit::check_messages("mirel0", cases(),
+                        {
+                            {"mirel0: cannot open /dev/null: <reason>", "no test can take /dev/null away"},
+#ifdef _WIN32
+                            {"mirel0: cannot read mirel.in: <reason>",
+                             "on Windows a directory fails to open, not to read, and a file that opens reads"},
+#endif
+                        });
+}
 
 // A long scan interrupted after a second and a half, past the time its
 // progress would show on a terminal, leaves an earlier mirel0.out as it was
 // and writes nothing to standard error, a file here.
-TEST(Scan, InterruptedScanKeepsTheEarlierOutput)
+TEST(ScanFaults, InterruptedScanKeepsTheEarlierOutput)
 {
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);

@@ -283,7 +283,11 @@ std::vector<Case> cases()
     auto add = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
     add(signalled());
     add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));
-    add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot (open|read) dovak3.in: .+"));
+#ifdef _WIN32
+    add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot open dovak3.in: Permission denied"));
+#else
+    add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot read dovak3.in: Is a directory"));
+#endif
     add(fails("empty input", {kit::file("dovak3.in", "")}, "bad count in dovak3.in: no digit before the end of the file"));
     add(fails("no digit at all", {kit::file("dovak3.in", " -\n x \r\n")},
               "bad count in dovak3.in: no digit before the end of the file"));
@@ -293,6 +297,8 @@ std::vector<Case> cases()
               "bad count in dovak3.in: larger than 2147483647"));
     add(fails("count of 30 digits", {kit::file("dovak3.in", std::string(30, '9') + "\n1 ")},
               "bad count in dovak3.in: larger than 2147483647"));
+    add(kit::argument_cases("dovak222", {kit::file("dovak3.in", row("101")), kit::file("dovak.out", "an earlier result\n")},
+                            {"dovak3.in", "dovak.out"}));
     return t;
 }
 
@@ -300,12 +306,29 @@ class Solver : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Solver, Table) { kit::check(DOVAK222, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Solver, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Rows, Solver, ::testing::ValuesIn(kit::faults_of(cases(), false)),
                          [](const auto &info) { return kit::test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, Solver, ::testing::ValuesIn(kit::faults_of(cases(), true)),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
+
+// The README and the manual page give the same messages, and the table's
+// rows see each of them but these.
+TEST(Solver, MessagesAreTheDocumentedOnes)
+{
+    kit::check_messages("dovak222", cases(),
+                        {{"dovak222: cannot open /dev/null: <reason>", "no test can take /dev/null away"},
+                         {"dovak222: cannot hold dovak3.in: too many blocks",
+                          "2147483647 blocks: a row file of 4 GiB, and 16 GiB of memory"},
+#ifdef _WIN32
+                         {"dovak222: cannot read dovak3.in: <reason>",
+                          "on Windows a directory fails to open, not to read, and a file that opens reads"},
+#endif
+                        });
+}
 
 // Out of memory at any point leaves an earlier dovak.out as it was: the
 // limit steps through every level from failing at once to succeeding.
-TEST(Solver, OutOfMemoryKeepsTheEarlierOutput)
+TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
 {
     if (!kit::can_limit_memory())
         GTEST_SKIP() << "no limit on memory can be set here";

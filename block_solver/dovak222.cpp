@@ -1,6 +1,11 @@
 // dovak222: reads a row of 0/1 items from dovak3.in, takes the front item of
 // every block in batches of rounds, and writes the taken item numbers to
 // dovak.out.
+
+// Files past 2 GiB on 32-bit systems too: their open, fstat and write calls
+// otherwise refuse them. No effect where those are 64-bit already.
+#define _FILE_OFFSET_BITS 64
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -29,10 +34,6 @@
 #define DOVAK222_SSE2 1
 #include <emmintrin.h>
 #endif
-
-// The row's words are loaded, and dovak.out's stored, little end first: the
-// machines the kit is for (x86-64, on Windows and Linux) all are so.
-static_assert(std::endian::native == std::endian::little, "dovak222 loads and stores words little end first");
 
 #include "arguments.hpp"
 #include "number_writer.hpp"
@@ -249,24 +250,25 @@ void count_block(std::int64_t length, std::int32_t &least, std::int32_t &many)
 // pages touched count, either way. Elsewhere the tables come from realloc.
 template <class T> T *table(T *old, std::size_t had, std::size_t n)
 {
-    // n is below 2^33 (twice the most blocks a row has) and T at most 8
-    // bytes: n * sizeof(T) cannot overflow a 64-bit size.
-    static_assert(sizeof(std::size_t) == 8 && sizeof(T) <= 8);
+    // A 32-bit size holds the bytes of 2^29 runs at most, fewer than a row
+    // may have blocks: too many is no room, as it would be on any system.
+    if (n > SIZE_MAX / sizeof(T))
+        return nullptr;
+    const std::size_t bytes = n * sizeof(T);
 #ifdef __linux__
-    void *p = old == nullptr ? mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                             : mremap(old, had * sizeof(T), n * sizeof(T), MREMAP_MAYMOVE);
+    void *p = old == nullptr ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : mremap(old, had * sizeof(T), bytes, MREMAP_MAYMOVE);
     if (p == MAP_FAILED)
         return nullptr;
+    // The hint covers the whole mapping, which Linux backs with 2 MiB pages
+    // wherever one fits: a hint on part of it would split it in two or
+    // three, and the next mremap, which must find one mapping, would fail.
+    if (bytes >= std::size_t{8} << 20)
+        madvise(p, bytes, MADV_HUGEPAGE); // a hint: no matter if refused
     auto *t = static_cast<T *>(p);
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    if (n * sizeof(T) >= 4 * huge) {
-        auto from = (reinterpret_cast<std::uintptr_t>(t) + huge - 1) & ~(huge - 1);
-        auto to = (reinterpret_cast<std::uintptr_t>(t + n)) & ~(huge - 1);
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // a hint: no matter if refused
-    }
 #else
     (void)had;
-    auto *t = static_cast<T *>(std::realloc(old, n * sizeof(T)));
+    auto *t = static_cast<T *>(std::realloc(old, bytes));
 #endif
     return t;
 }
@@ -322,12 +324,23 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
     return (((w & ~byte_highs) + ~byte_highs) | w) & byte_highs;
 }
 
-// Words of eight bytes, the first byte lowest: a little-endian load.
+// Eight bytes as one word, the first byte lowest, on machines of either
+// byte order.
+[[maybe_unused]] std::uint64_t load_le64(const unsigned char *p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+// Words of eight bytes, the first byte lowest.
 [[maybe_unused]] bool changes_words(const unsigned char *p, unsigned char before, std::uint32_t &moved)
 {
     std::uint64_t w[8], cr = 0;
     for (int j = 0; j < 8; ++j) {
-        std::memcpy(&w[j], p + 8 * j, 8);
+        w[j] = load_le64(p + 8 * j);
         cr |= ~nonzero_bytes(w[j] ^ byte_ones * '\r');
     }
     if ((cr & byte_highs) != 0)
@@ -384,11 +397,15 @@ std::int64_t file_size(int fd)
 {
 #ifdef _WIN32
     struct _stat64 st;
-    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+    if (_fstat64(fd, &st) != 0)
+        die("cannot read dovak3.in", std::strerror(errno));
+    if ((st.st_mode & _S_IFMT) != _S_IFREG)
         return -1;
 #else
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fd, &st) != 0)
+        die("cannot read dovak3.in", std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
         return -1;
 #endif
     return static_cast<std::int64_t>(st.st_size);

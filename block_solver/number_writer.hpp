@@ -27,6 +27,15 @@ constexpr char eol[] = "\n";
 
 constexpr std::uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080;
 
+// Stores w at p, its lowest byte first, on machines of either byte order:
+// the writer's words are made so.
+inline void store_le64(unsigned char *p, std::uint64_t w)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    std::memcpy(p, &w, 8);
+}
+
 // The bias on each digit byte of the odometer below: a digit plus 0xF6 is
 // 0xF6 to 0xFF, so that 9 plus a carry of 1 carries out of its byte, as a
 // decimal digit does, and a byte that carried is left at 0, its high bit
@@ -154,8 +163,7 @@ template <class Sink> struct number_writer {
         }
         // Each byte less the bias plus '0', none borrowing; the bytes above
         // the number's are shifted out.
-        const std::uint64_t text = __builtin_bswap64(odo - byte_ones * (digit_bias - '0')) >> shift;
-        std::memcpy(p, &text, 8);
+        store_le64(p, __builtin_bswap64(odo - byte_ones * (digit_bias - '0')) >> shift);
         p += advance;
     }
 

@@ -1,5 +1,11 @@
 // mirel0: reads N, L and R from mirel.in and writes to mirel0.out the largest
 // k mod N over every k from L to R, or 0 where none is larger.
+
+// Files past 2 GiB on 32-bit systems too: an earlier mirel0.out past 2 GiB
+// could not be opened, nor its size read. No effect where that is 64-bit
+// already.
+#define _FILE_OFFSET_BITS 64
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,12 @@
 // dovak_helper: writes a random row of 1 to 20000 items of kinds 0 and 1 to
 // dovak.in, in the row file format that dovak222 reads.
+
+// Files past 2 GiB, and a 64-bit time_t for the seed, on 32-bit systems
+// too: an earlier dovak.in past 2 GiB could not be opened, and time() would
+// fail from 2038. No effect where both are 64-bit already.
+#define _FILE_OFFSET_BITS 64
+#define _TIME_BITS 64
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +26,10 @@
 
 #include "arguments.hpp"
 #include "replace.hpp"
+
+// The seed is the time in seconds, which a 32-bit time_t holds only until
+// January 2038.
+static_assert(sizeof(std::time_t) >= 8, "dovak_helper needs a 64-bit time_t");
 
 // Where the draws come from; a test build replays its own instead.
 #ifndef DOVAK_HELPER_RAND

@@ -149,6 +149,37 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     return {static_cast<int>(code), slurp(box / "stdout"), slurp(box / "stderr")};
 }
 #else
+// The command that goes before a program's path, from the build: the
+// emulator, or the target's loader, as KIT_RUN_THROUGH has it, its words split
+// at spaces; none for a native build.
+static std::vector<std::string> emulator()
+{
+    std::vector<std::string> words;
+#ifdef KIT_RUN_THROUGH
+    std::istringstream line(KIT_RUN_THROUGH);
+    for (std::string w; line >> w;)
+        words.push_back(w);
+#endif
+    return words;
+}
+
+// Made as the test program starts: a child between fork and exec, where
+// another thread may hold the allocator's lock, allocates nothing.
+static const std::vector<std::string> emulator_words = emulator();
+
+void exec_program(char *const *argv)
+{
+    char *all[64];
+    std::size_t n = 0;
+    for (const std::string &w : emulator_words)
+        if (n < 8)
+            all[n++] = const_cast<char *>(w.c_str());
+    for (; *argv != nullptr && n < std::size(all) - 1; ++argv)
+        all[n++] = *argv;
+    all[n] = nullptr;
+    execv(all[0], all);
+}
+
 // Where every folder on the way to p may be entered by anyone.
 static bool open_to_all(const fs::path &p)
 {
@@ -248,6 +279,10 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     }
 #endif
     const bool traced = how.stop.at > Stop::after_ms;
+    // Under qemu-user the tracer is emulated, and its trace would see qemu's
+    // own system calls, which qemu does not let it ask for.
+    if (traced && emulated())
+        throw cannot_trace("no system call to stop the program at under emulation");
     std::vector<char *> argv{prog.data()};
     std::vector<std::string> args = how.args;
     for (std::string &a : args)
@@ -311,7 +346,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
             fail(3);
         if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             fail(5);
-        execv(prog.c_str(), argv.data());
+        exec_program(argv.data());
         fail(4);
     }
     close(report[1]);
@@ -456,12 +491,23 @@ bool sanitized()
 #endif
 }
 
-bool can_limit_memory()
+bool emulated()
+{
+#ifdef KIT_EMULATED
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string no_memory_limit()
 {
 #if defined(_WIN32) || defined(KIT_SANITIZED)
-    return false;
+    return "no limit on memory can be set here";
 #else
-    return true;
+    if (emulated())
+        return "no limit on memory can be set under emulation: the emulator takes more address space than the limit";
+    return "";
 #endif
 }
 
@@ -710,11 +756,11 @@ void check_messages(const std::string &program, const std::vector<Case> &table, 
 void check(const std::string &prog, const Case &c)
 {
     long memory_mib = c.memory_mib;
-#if defined(_WIN32) || defined(KIT_SANITIZED)
-    if (memory_mib != 0 && c.status != 0)
-        GTEST_SKIP() << "no limit on memory can be set here";
-    memory_mib = 0;
-#endif
+    if (!can_limit_memory()) {
+        if (memory_mib != 0 && c.status != 0)
+            GTEST_SKIP() << no_memory_limit();
+        memory_mib = 0;
+    }
 #ifdef _WIN32
     if (c.unprivileged_in != -1)
         GTEST_SKIP() << "permission bits do not apply on Windows";

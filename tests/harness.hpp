@@ -130,9 +130,21 @@ struct Unseen {
 };
 void check_messages(const std::string &program, const std::vector<Case> &table, const std::vector<Unseen> &unseen);
 
-// Whether a program's address space can be limited: not on Windows, nor in
-// the sanitizer build, whose shadow memory needs terabytes of it.
-bool can_limit_memory();
+// Why a program's address space cannot be limited here, or "" where it can:
+// not on Windows, nor in the sanitizer build, whose shadow memory needs
+// terabytes of it, nor under an emulator, which takes an address space of its
+// own before the program's first instruction.
+std::string no_memory_limit();
+inline bool can_limit_memory() { return no_memory_limit().empty(); }
+
+// Whether the programs run under an emulator (qemu-user, for a build for
+// another CPU); the tests themselves run under it too.
+bool emulated();
+
+// Replaces the calling process with the program at argv[0], with those
+// arguments up to a null pointer, through the emulator or the target's
+// loader where the build has one; returns only where that fails.
+void exec_program(char *const *argv);
 
 // Whether the programs are built with the sanitizers.
 bool sanitized();

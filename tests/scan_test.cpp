@@ -307,7 +307,8 @@ TEST(Scan, ProgressOnATerminal)
         int null = open("/dev/null", O_RDWR);
         if (tty < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(tty, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
-        execl(MIREL0, MIREL0, static_cast<char *>(nullptr));
+        char *argv[] = {const_cast<char *>(MIREL0), nullptr};
+        kit::exec_program(argv);
         _exit(127);
     }
     // Everything the program writes to the terminal, until it closes it;

@@ -331,7 +331,7 @@ TEST(Solver, MessagesAreTheDocumentedOnes)
 TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
 {
     if (!kit::can_limit_memory())
-        GTEST_SKIP() << "no limit on memory can be set here";
+        GTEST_SKIP() << kit::no_memory_limit();
     const std::string in = row(alternating(1000000)), solved = items(1, 1000000, " ") + "\n" + nl(8);
     bool failed = false, solved_once = false;
     for (long mib = 4; mib <= 40; mib += 2) {

@@ -60,6 +60,23 @@ TEST(GeneratorFaults, WritesARowWithStandardOutputClosed)
     fs::remove_all(box);
 }
 
+// An earlier dovak.in past 2 GiB, as a 32-bit system's files are only when
+// asked for, is replaced all the same.
+TEST(Generator, ReplacesAnEarlierRowOf3GiB)
+{
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    kit::spill_file(dir / "dovak.in", "1\n1 ");
+    fs::resize_file(dir / "dovak.in", 3ull << 30);
+    kit::Result r = kit::run(DOVAK_HELPER, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_LT(fs::file_size(dir / "dovak.in"), 100000u);
+    std::string values;
+    EXPECT_TRUE(parse_row(kit::text_of(dir / "dovak.in"), values));
+    fs::remove_all(box);
+}
+
 // The seed is the time in seconds, so two runs in one second write one row.
 // A pair of runs can straddle a second; three pairs in a row cannot.
 TEST(Generator, SameSecondSameRow)

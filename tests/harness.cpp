@@ -455,6 +455,8 @@ static void lay_out(const fs::path &dir, const Entry &e)
     switch (e.kind) {
     case Entry::file:
         spill(p, e.text);
+        if (e.size != 0)
+            fs::resize_file(p, e.size);
         break;
     case Entry::dir:
         fs::create_directory(p);
@@ -836,7 +838,16 @@ void check(const std::string &prog, const Case &c)
     }
     for (const Entry &e : c.given) {
         if (named.insert(e.name).second && e.kind == Entry::file) {
-            EXPECT_EQ(slurp(dir / e.name), e.text) << e.name << " was changed";
+            if (e.size == 0) {
+                EXPECT_EQ(slurp(dir / e.name), e.text) << e.name << " was changed";
+            } else {
+                // Its text, and a hole of zeros that need not be read through.
+                std::ifstream f(dir / e.name, std::ios::binary);
+                std::string head(e.text.size(), '\0');
+                f.read(head.data(), static_cast<std::streamsize>(head.size()));
+                EXPECT_EQ(head, e.text) << e.name << " was changed";
+                EXPECT_EQ(fs::file_size(dir / e.name), e.size) << e.name << " was changed";
+            }
         }
     }
     for (const auto &f : fs::directory_iterator(dir))

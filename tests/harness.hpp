@@ -2,6 +2,7 @@
 // and compares what it leaves behind with what a case expects.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -16,6 +17,9 @@ struct Entry {
     std::string name;
     std::string text; // a file's bytes, or a link's target
     int mode = -1;    // permission bits to set, or, wanted, to find; if not -1
+    // A file's size, where it is larger than its text: the rest is a hole,
+    // read as zeros, which takes no room on the disk. 0: the text's size.
+    std::uintmax_t size = 0;
 };
 
 inline Entry file(std::string name, std::string text) { return {Entry::file, std::move(name), std::move(text)}; }
@@ -30,6 +34,11 @@ inline Entry none(std::string name) { return {Entry::none, std::move(name), {}};
 inline Entry with_mode(Entry e, int mode)
 {
     e.mode = mode;
+    return e;
+}
+inline Entry with_size(Entry e, std::uintmax_t size)
+{
+    e.size = size;
     return e;
 }
 

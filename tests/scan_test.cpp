@@ -170,6 +170,10 @@ std::vector<Case> cases()
          "mirel0: cannot open mirel.in: No such file or directory\n"},
         {"output on a full disk", {kit::file("mirel.in", "5 3 7"), kit::link("mirel0.out", "/dev/full")}, {}, 1,
          "mirel0: cannot write mirel0.out: No space left on device\n"},
+        // Past 2 GiB, as a 32-bit system's files are only when asked for.
+        {"an earlier mirel0.out of 3 GiB",
+         {kit::file("mirel.in", "5 3 7"), kit::with_size(kit::file("mirel0.out", "6\n"), 3ull << 30)},
+         {kit::file("mirel0.out", "4\n")}, 0, ""},
         {"output is a directory", {kit::file("mirel.in", "5 3 7"), kit::dir("mirel0.out")}, {}, 1,
          "mirel0: cannot open mirel0.out: .+\n"},
         // Said at once, not after minutes of scanning.

@@ -23,14 +23,17 @@ namespace {
 using kit::Case;
 namespace fs = std::filesystem;
 
-// A row file: the count line, then each value and one space.
-std::string row(const std::string &values)
+// Each value and one space.
+std::string spaced(const std::string &values)
 {
-    std::string t = std::to_string(values.size()) + "\n";
+    std::string t;
     for (char v : values)
         t += std::string(1, v) + " ";
     return t;
 }
+
+// A row file: the count line, then each value and one space.
+std::string row(const std::string &values) { return std::to_string(values.size()) + "\n" + spaced(values); }
 
 std::string nl(int k) { return std::string(static_cast<std::size_t>(k), '\n'); }
 
@@ -55,6 +58,11 @@ std::string alternating(int n)
 Case solves(std::string name, std::string in, std::string out)
 {
     return {std::move(name), {kit::file("dovak3.in", std::move(in))}, {kit::file("dovak.out", std::move(out))}, 0, ""};
+}
+
+Case solves(std::string name, kit::Entry in, std::string out)
+{
+    return {std::move(name), {std::move(in)}, {kit::file("dovak.out", std::move(out))}, 0, ""};
 }
 
 // Fails with the message, writes no dovak.out and leaves an old one alone.
@@ -208,6 +216,13 @@ std::vector<Case> cases()
          .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
          .memory_mib = 64},
         solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
+        // Planned from the file's size, 1 GiB, the runs would take 2^29 + 1
+        // slots of 8 bytes: on a 32-bit system more than a size holds, so
+        // they grow as the row is read instead. The 40000 items one apart
+        // pass the first read; 0x1A then ends the row.
+        solves("planned room past a 32-bit size",
+               kit::with_size(kit::file("dovak3.in", "2147483647\n" + spaced(alternating(40000)) + "\x1a"), (1u << 30) + 7),
+               items(1, 40001, " ") + "\n"),
         // Rows on either side of 32767 items, where the count passes 15 bits.
         solves("one block of 32767 items", row(std::string(32767, '1')), items(1, 32767, " ") + "\n" + nl(8)),
         solves("one block of 32768 items", row(std::string(32768, '1')), items(1, 32768, " ") + "\n" + nl(8)),
@@ -225,6 +240,10 @@ std::vector<Case> cases()
          .memory_mib = 32},
         {"output on a full disk", {kit::file("dovak3.in", row("101")), kit::link("dovak.out", "/dev/full")}, {}, 1,
          "dovak222: cannot write dovak.out: No space left on device\n"},
+        // Past 2 GiB, as a 32-bit system's files are only when asked for.
+        {"an earlier dovak.out of 3 GiB",
+         {kit::file("dovak3.in", row("101")), kit::with_size(kit::file("dovak.out", "an earlier result\n"), 3ull << 30)},
+         {kit::file("dovak.out", "1 2 3 \n" + nl(8))}, 0, ""},
         {"output is a directory", {kit::file("dovak3.in", row("101")), kit::dir("dovak.out")}, {}, 1,
          "dovak222: cannot open dovak.out: .+\n"},
         {.name = "output folder not writable",
@@ -382,6 +401,34 @@ TEST(Solver, ReadsARowFileOver2GiB)
     fs::remove_all(box);
 }
 
+// A row of 270 * 2^20 blocks, 540 MiB of file, takes 16 bytes a block, over
+// 4 GiB: more than a 32-bit address space holds, which the solver says in
+// its own words.
+TEST(Solver, TooManyBlocksForA32BitAddressSpace)
+{
+    if (sizeof(void *) > 4)
+        GTEST_SKIP() << "a 64-bit address space holds the row";
+    if (kit::emulated())
+        GTEST_SKIP() << "reading 540 MiB under emulation takes minutes";
+    if (kit::sanitized())
+        GTEST_SKIP() << "reading 540 MiB under the sanitizers takes long and shows nothing more";
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    {
+        std::ofstream f(dir / "dovak3.in", std::ios::binary);
+        const std::string chunk = spaced(alternating(1 << 20));
+        f << 270 * chunk.size() / 2 << "\n";
+        for (int i = 0; i < 270; ++i)
+            f << chunk;
+        ASSERT_TRUE(f.flush());
+    }
+    kit::Result r = kit::run(DOVAK222, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dovak222: cannot hold dovak3.in: out of memory\n");
+    EXPECT_FALSE(fs::exists(dir / "dovak.out"));
+    fs::remove_all(box);
+}
+
 // Random rows of many shapes, each checked against the model: rows of 0 and
 // 1, rows with a stray third character, and rows cut short, whose missing
 // items the model sees as the byte 0xFF.
@@ -454,22 +501,11 @@ TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
     }
 }
 
-// A row file that is a pipe has no size to plan the runs by, so they grow
-// as the row is read: from room for 4096 blocks, moved three times over for
-// the 30000 of this row, and none of them lost on the way.
-TEST(Solver, ReadsARowFromAPipe)
+#ifndef _WIN32
+// Runs the solver on a row file that is a pipe, fed the row of these values
+// as the solver reads it, and checks dovak.out against the model.
+void solve_from_a_pipe(const std::string &values)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "no named pipe in a folder on Windows";
-#else
-    std::mt19937 pick(20261224);
-    std::string values;
-    char k = '1';
-    for (int i = 0; i < 45000; ++i) {
-        if (pick() % 3 != 0)
-            k = k == '1' ? '0' : '1';
-        values += k;
-    }
     const std::string in = row(values);
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
@@ -501,6 +537,37 @@ TEST(Solver, ReadsARowFromAPipe)
     std::string want = kit::model(values), got = kit::slurp(dir / "dovak.out");
     EXPECT_TRUE(want == got) << kit::difference(want, got);
     fs::remove_all(box);
+}
+#endif
+
+// A row file that is a pipe has no size to plan the runs by, so they grow
+// as the row is read: from room for 4096 blocks, moved three times over for
+// the 30000 of this row, and none of them lost on the way.
+TEST(Solver, ReadsARowFromAPipe)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no named pipe in a folder on Windows";
+#else
+    std::mt19937 pick(20261224);
+    std::string values;
+    char k = '1';
+    for (int i = 0; i < 45000; ++i) {
+        if (pick() % 3 != 0)
+            k = k == '1' ? '0' : '1';
+        values += k;
+    }
+    solve_from_a_pipe(values);
+#endif
+}
+
+// Grown past 8 MiB, where they are given the hint for 2 MiB pages, the runs
+// still grow: 1100000 blocks move them to room for 2^21.
+TEST(Solver, ReadsAMillionBlocksFromAPipe)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no named pipe in a folder on Windows";
+#else
+    solve_from_a_pipe(alternating(1100000));
 #endif
 }
 

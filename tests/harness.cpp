@@ -180,6 +180,20 @@ void exec_program(char *const *argv)
     execv(all[0], all);
 }
 
+// A program of the coverage build writes its counts at exit, and under a
+// file-size limit of a few bytes that write fails too, with a line of its
+// own on standard error: not the program's, so not compared.
+static std::string without_count_errors(std::string err)
+{
+#ifdef KIT_COVERAGE
+    for (std::size_t at; (at = err.find("libgcov profiling error:")) != std::string::npos;) {
+        std::size_t end = err.find('\n', at);
+        err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+#endif
+    return err;
+}
+
 // Where every folder on the way to p may be entered by anyone.
 static bool open_to_all(const fs::path &p)
 {
@@ -398,7 +412,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         throw std::runtime_error(prog + " did not finish within " + std::to_string(time_limit_s) + " s");
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     if (!piped)
-        return {status, slurp(box / "stdout"), slurp(box / "stderr")};
+        return {status, slurp(box / "stdout"), without_count_errors(slurp(box / "stderr"))};
     auto drain = [](int fd) {
         std::string t;
         char buf[4096];
@@ -411,7 +425,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         return t;
     };
     std::string out = drain(streams[0][0]);
-    return {status, out, drain(streams[1][0])};
+    return {status, out, without_count_errors(drain(streams[1][0]))};
 }
 #endif
 

@@ -44,7 +44,7 @@ int main()
         next = 0;
         sj();
         std::string values, why;
-        if (!kit::generated_row(text, values, why))
+        if (!uncounted([&] { return kit::generated_row(text, values, why); }))
             std::abort();
     });
 }

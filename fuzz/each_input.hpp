@@ -17,10 +17,34 @@
 
 #include <fcntl.h>
 #include <unistd.h> // AFL++'s macros read standard input where there is no shared memory
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 #ifdef __AFL_FUZZ_TESTCASE_LEN
 __AFL_FUZZ_INIT();
 #endif
+#ifdef __AFL_COVERAGE
+__AFL_COVERAGE();
+#endif
+
+// Runs a driver's own check of what the program did, and gives its answer,
+// with neither its paths nor its comparisons shown to the fuzzer: a loop of
+// one division per k, say, would otherwise make a new path of every range
+// length, and fill the comparison log with its counters, so that the
+// fuzzer spent its time on the check rather than on the program.
+template <class Check> auto uncounted(Check check)
+{
+#ifdef __AFL_COVERAGE
+    __AFL_COVERAGE_OFF();
+    auto result = check();
+    __AFL_COVERAGE_ON();
+    return result;
+#else
+    return check();
+#endif
+}
 
 struct input_failed {
     int status;
@@ -59,7 +83,19 @@ template <class Run> int each_input(Run run)
         }
     };
 #ifdef __AFL_FUZZ_TESTCASE_LEN
+    // Under afl-fuzz, __AFL_INIT() returns in a child of the fork server,
+    // which stops itself between inputs. A fuzzer that ends kills the server
+    // alone, and a stopped child would be left behind for good: the child
+    // dies with the server, or at once where the server is already gone.
+    const pid_t server = getpid();
     __AFL_INIT();
+#ifdef __linux__
+    if (getpid() != server) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server)
+            _exit(0);
+    }
+#endif
     const unsigned char *buf = __AFL_FUZZ_TESTCASE_BUF;
     while (__AFL_LOOP(10000))
         one(buf, static_cast<std::size_t>(__AFL_FUZZ_TESTCASE_LEN));

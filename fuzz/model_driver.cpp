@@ -22,17 +22,19 @@ int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
         std::string values;
-        if (!kit::row_of(data, size, values, 100000))
+        if (!uncounted([&] { return kit::row_of(data, size, values, 100000); }))
             return;
         write_input("dovak3.in", data, size);
         start_afresh();
         dovak222_main(1, no_arguments);
-        std::FILE *f = std::fopen("dovak.out", "rb");
-        std::string text;
-        for (int ch; f != nullptr && (ch = std::getc(f)) != EOF;)
-            text += static_cast<char>(ch);
-        if (f == nullptr || text != kit::model(values))
-            std::abort();
-        std::fclose(f);
+        uncounted([&] {
+            std::FILE *f = std::fopen("dovak.out", "rb");
+            std::string text;
+            for (int ch; f != nullptr && (ch = std::getc(f)) != EOF;)
+                text += static_cast<char>(ch);
+            if (f == nullptr || text != kit::model(values))
+                std::abort();
+            return std::fclose(f);
+        });
     });
 }

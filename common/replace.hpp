@@ -54,6 +54,7 @@ struct output {
     const char *name = nullptr;
     int fd = -1;
     way how = way::none;
+    bool existed = false;                  // there was an output to replace
     char temp[1024] = {};                  // the new file's name, while it has one
     volatile std::sig_atomic_t named = 0;  // temp names a file to remove if the program ends now
     bool exit_hook = false;                // remove_temp runs at exit
@@ -356,10 +357,10 @@ inline void drop_new(int fd)
     errno = e;
 }
 
-inline int in_place(int keep)
+inline int in_place()
 {
     out.how = way::in_place;
-    out.fd = keep != -1 ? keep : ::open(out.name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    out.fd = ::open(out.name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     return out.fd;
 }
 
@@ -371,31 +372,19 @@ inline int open_output(const char *name)
     // program reports, rather than killing it.
     std::signal(SIGXFSZ, SIG_IGN);
     struct stat old;
-    bool exists = lstat(name, &old) == 0;
+    bool exists = out.existed = lstat(name, &old) == 0;
     if (!exists && errno != ENOENT)
-        return in_place(-1); // the open says why
+        return in_place(); // the open says why
     if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1))
-        return in_place(-1);
-    int keep = -1;
-    if (exists) {
-        // Refused as an in-place open would be (a read-only file, say),
-        // without emptying the file; and looked at again as opened.
-        keep = ::open(name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (keep == -1)
-            return -1;
-        if (fstat(keep, &old) != 0) {
-            drop(keep);
-            return -1;
-        }
-        if (!S_ISREG(old.st_mode) || old.st_nlink > 1)
-            return in_place(keep);
-    }
+        return in_place();
+    // Refused as an in-place open would refuse it (a read-only file, say),
+    // without opening it: the open would say why.
+    if (exists && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0)
+        return in_place();
     int fd = new_file();
     if (fd == -1) {
-        if (keep != -1 && (errno == EACCES || errno == EPERM))
-            return in_place(keep); // a folder the user may not write
-        if (keep != -1)
-            drop(keep);
+        if (exists && (errno == EACCES || errno == EPERM))
+            return in_place(); // a folder the user may not write
         return -1;
     }
     if (exists) {
@@ -404,19 +393,13 @@ inline int open_output(const char *name)
         struct stat mine;
         if (fstat(fd, &mine) != 0) {
             drop_new(fd);
-            drop(keep);
             return -1;
         }
         if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0) {
             drop_new(fd);
-            return in_place(keep);
+            return in_place();
         }
-        if (fchmod(fd, old.st_mode & 07777) != 0) {
-            drop_new(fd);
-            drop(keep);
-            return -1;
-        }
-        if (close(keep) != 0) {
+        if ((mine.st_mode & 07777) != (old.st_mode & 07777) && fchmod(fd, old.st_mode & 07777) != 0) {
             drop_new(fd);
             return -1;
         }
@@ -436,21 +419,29 @@ inline int empty_output()
     return !S_ISREG(s.st_mode) || ftruncate(out.fd, 0) == 0 ? 0 : -1;
 }
 
-// Links the unnamed file in under a temporary name, through /proc where
-// that is mounted, else by AT_EMPTY_PATH (which needs privilege).
+// Links the unnamed file in: by AT_EMPTY_PATH, which the system may keep
+// to the privileged, else through /proc.
+inline int link_fd(int fd, const char *to)
+{
+    int r = linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+    if (r != 0 && (errno == ENOENT || errno == EPERM)) {
+        char proc[64];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        r = linkat(AT_FDCWD, proc, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+    }
+    return r;
+}
+
+// Links the unnamed file in under a temporary name.
 inline int link_unnamed(int fd)
 {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
     guard_signals();
     for (int n = 0; n < 100; ++n) {
         if (!temp_name(static_cast<long>(getpid()), n))
             return -1;
         sigset_t was;
         block_signals(&was);
-        int r = linkat(AT_FDCWD, proc, AT_FDCWD, out.temp, AT_SYMLINK_FOLLOW);
-        if (r != 0 && errno == ENOENT)
-            r = linkat(fd, "", AT_FDCWD, out.temp, AT_EMPTY_PATH);
+        int r = link_fd(fd, out.temp);
         if (r == 0)
             out.named = 1;
         int e = errno;
@@ -464,6 +455,23 @@ inline int link_unnamed(int fd)
     return -1;
 }
 
+// Ends a commit once the new output and the old one have swapped names:
+// the old one, now under the temporary name, goes. A SIGKILL before that
+// leaves the old output, whole, under that name. The swap, unlike a rename
+// over the old file, does not start writing the new file out, so that is
+// done here, once the old file's blocks are given back: writing the new
+// file first would, on a file system that discards freed blocks at once,
+// make that discard wait behind it. Where the system crashes, the new file
+// is then as far on its way to the disk as one renamed over the old.
+inline int swapped(int fd)
+{
+    unlink(out.temp);
+    out.named = 0;
+    out.how = way::none;
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: no matter if refused
+    return close(fd);
+}
+
 inline int commit_output()
 {
     int fd = out.fd;
@@ -473,11 +481,34 @@ inline int commit_output()
         out.how = way::none;
         return close(fd);
     case way::unnamed:
+        // Where there was no output, the new one takes its name at once, by
+        // a link, which fails where a file has since taken it.
+        if (!out.existed) {
+            if (link_fd(fd, out.name) == 0) {
+                out.how = way::none;
+                if (close(fd) == 0)
+                    return 0;
+                int e = errno;
+                unlink(out.name);
+                errno = e;
+                return -1;
+            }
+            if (errno != EEXIST) {
+                drop_new(fd);
+                return -1;
+            }
+        }
         if (link_unnamed(fd) != 0) {
             drop_new(fd);
             return -1;
         }
-        [[fallthrough]];
+        if (renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE) == 0)
+            return swapped(fd);
+        if (errno != EINVAL && errno != ENOSYS) {
+            drop_new(fd);
+            return -1;
+        }
+        [[fallthrough]]; // no swap on this file system: a plain rename
     case way::named:
         // A SIGKILL from here to the rename leaves the new file, whole,
         // under its temporary name.

@@ -340,8 +340,8 @@ struct progress {
         width = std::max(width, static_cast<std::size_t>(len));
     }
 
-    // The handlers the scan's own replace, given back to end the program:
-    // the one that removes a new mirel0.out of a name, or the default.
+    // The handlers on_stop takes the place of, given back to end the
+    // program: the one that removes a named new mirel0.out, or the default.
     void (*was_int)(int) = SIG_DFL, (*was_term)(int) = SIG_DFL;
 
     progress()

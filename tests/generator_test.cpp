@@ -189,12 +189,24 @@ std::vector<kit::Case> kept()
         {"SIGTERM as the new row is named", {S::at_link, SIGTERM, 0}},
         {"SIGINT as the new row is named", {S::at_link, SIGINT, 0}},
     };
+    t.push_back(kit::without_unnamed_files({.name = "SIGTERM at the write",
+                                            .given = {old_row()},
+                                            .status = 128 + SIGTERM,
+                                            .stop = {S::at_write, SIGTERM, 0}}));
+    t.push_back(kit::without_unnamed_files({.name = "SIGTERM at the write, no old row",
+                                            .want = {kit::none("dovak.in")},
+                                            .status = 128 + SIGTERM,
+                                            .stop = {S::at_write, SIGTERM, 0}}));
+    t.push_back(kit::without_unnamed_files(kit::with_file_limit({"past the file-size limit", {old_row()}, {}, 1, too_large}, 2)));
     for (const auto &[name, stop] : moments) {
         t.push_back({.name = name, .given = {old_row()}, .status = 128 + stop.signal, .stop = stop});
-        t.push_back({.name = std::string(name) + ", no old row",
-                     .want = {kit::none("dovak.in")},
-                     .status = 128 + stop.signal,
-                     .stop = stop});
+        // With no old row, the link that names the new one puts it in
+        // place: only SIGKILL comes before it.
+        if (stop.at != S::at_link || stop.signal == SIGKILL)
+            t.push_back({.name = std::string(name) + ", no old row",
+                         .want = {kit::none("dovak.in")},
+                         .status = 128 + stop.signal,
+                         .stop = stop});
     }
 #endif
     return t;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,6 +22,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +35,16 @@
 #endif
 
 namespace fs = std::filesystem;
+
+// The coverage build counts as sanitized here: its programs need more
+// room than the smallest memory limits leave, and read slowly.
+#if defined(__SANITIZE_ADDRESS__) || defined(KIT_COVERAGE)
+#define KIT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_SANITIZED 1
+#endif
+#endif
 
 namespace kit {
 
@@ -206,6 +222,37 @@ static bool open_to_all(const fs::path &p)
     }
 }
 
+// Makes opening an unnamed file fail with EOPNOTSUPP in this process and
+// what it runs, as on a file system without them; false where it cannot.
+static bool refuse_unnamed_files()
+{
+#if defined(__x86_64__) && defined(__O_TMPFILE)
+    constexpr unsigned arch = offsetof(seccomp_data, arch), nr = offsetof(seccomp_data, nr);
+    // The flags, the low half of the third argument of openat, the second of open.
+    constexpr unsigned openat_flags = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t),
+                       open_flags = offsetof(seccomp_data, args) + 1 * sizeof(std::uint64_t);
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arch),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, nr),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, openat_flags),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 3, 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, open_flags),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+#else
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
 // Follows a traced program from its start, system call by system call, to
 // the moment of stop: there it sends the signal and lets the program go on
 // untraced. True where the program ended first, its status in st.
@@ -222,7 +269,7 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
     if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
         kill(pid, SIGKILL);
         wait_for();
-        throw cannot_trace(std::string("cannot trace the program: ") + std::strerror(errno));
+        throw unsupported(std::string("cannot trace the program: ") + std::strerror(errno));
     }
     long written = 0;          // bytes the program has written to files of its own
     unsigned long long fd = 0; // the descriptor of the write under way
@@ -246,7 +293,7 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
             int e = errno;
             kill(pid, SIGKILL);
             wait_for();
-            throw cannot_trace(std::string("cannot see the program's system calls: ") + std::strerror(e));
+            throw unsupported(std::string("cannot see the program's system calls: ") + std::strerror(e));
         }
         if (call.op == PTRACE_SYSCALL_INFO_EXIT) {
             if (fd > 2 && !call.exit.is_error)
@@ -296,7 +343,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     // Under qemu-user the tracer is emulated, and its trace would see qemu's
     // own system calls, which qemu does not let it ask for.
     if (traced && emulated())
-        throw cannot_trace("no system call to stop the program at under emulation");
+        throw unsupported("no system call to stop the program at under emulation");
     std::vector<char *> argv{prog.data()};
     std::vector<std::string> args = how.args;
     for (std::string &a : args)
@@ -360,6 +407,16 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
             fail(3);
         if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             fail(5);
+#ifdef KIT_SANITIZED
+        // LeakSanitizer cannot look at the program's threads from under the
+        // filter, and fails the run where it would: those runs go without it.
+        if (how.no_unnamed_files) {
+            const char *was = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(was != nullptr ? was : "") + ":detect_leaks=0").c_str(), 1);
+        }
+#endif
+        if (how.no_unnamed_files && !refuse_unnamed_files())
+            fail(6);
         exec_program(argv.data());
         fail(4);
     }
@@ -374,9 +431,10 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         got = read(report[0], what, sizeof what);
     while (got < 0 && errno == EINTR);
     close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof what) && what[0] == 5) {
+    if (got == static_cast<ssize_t>(sizeof what) && what[0] >= 5) {
         waitpid(pid, nullptr, 0);
-        throw cannot_trace(std::string("cannot trace the program: ") + std::strerror(what[1]));
+        throw unsupported(std::string(what[0] == 5 ? "cannot trace the program: " : "cannot take unnamed files away: ") +
+                          std::strerror(what[1]));
     }
 
     int st = 0;
@@ -404,7 +462,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     if (got == static_cast<ssize_t>(sizeof what)) {
         static const char *const step[] = {"set up its standard streams", "drop to the user nobody",
                                            "set its limits", "enter its folder",
-                                           "run it", "trace it"};
+                                           "run it", "trace it", "take unnamed files away"};
         throw std::runtime_error("cannot start " + prog + ": cannot " + step[what[0]] + ": " +
                                  std::strerror(what[1]));
     }
@@ -487,16 +545,6 @@ static void lay_out(const fs::path &dir, const Entry &e)
     if (e.mode != -1)
         fs::permissions(p, static_cast<fs::perms>(e.mode));
 }
-
-// The coverage build counts as sanitized here: its programs need more
-// room than the smallest memory limits leave, and read slowly.
-#if defined(__SANITIZE_ADDRESS__) || defined(KIT_COVERAGE)
-#define KIT_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIT_SANITIZED 1
-#endif
-#endif
 
 bool sanitized()
 {
@@ -784,6 +832,8 @@ void check(const std::string &prog, const Case &c)
         GTEST_SKIP() << "no limit on file size can be set here";
     if (c.stop.at > Stop::after_ms)
         GTEST_SKIP() << "no system call to stop a Windows program at";
+    if (c.no_unnamed_files)
+        GTEST_SKIP() << "a Windows program's new output always has a name";
     if (c.closed != -1)
         GTEST_SKIP() << "no closed standard streams on Windows";
     if (c.out_full)
@@ -812,8 +862,9 @@ void check(const std::string &prog, const Case &c)
                  .xfsz_default = c.xfsz_default,
                  .stop = c.stop,
                  .args = c.args,
-                 .out_full = c.out_full});
-    } catch (const cannot_trace &e) {
+                 .out_full = c.out_full,
+                 .no_unnamed_files = c.no_unnamed_files});
+    } catch (const unsupported &e) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(box);
         GTEST_SKIP() << e.what();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -59,6 +60,27 @@ struct Stop {
     long n = 0;
 };
 
+// A signal's name, for the names of cases.
+inline std::string signal_name(int sig)
+{
+    switch (sig) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+#ifndef _WIN32
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGKILL:
+        return "SIGKILL";
+    case SIGPIPE:
+        return "SIGPIPE";
+#endif
+    default:
+        return "signal " + std::to_string(sig);
+    }
+}
+
 // A row of a table; rows past the first five fields name theirs.
 struct Case {
     std::string name = {};
@@ -92,6 +114,10 @@ struct Case {
     // Standard output on a full disk (/dev/full). Not on Windows, where such
     // a case is skipped.
     bool out_full = false;
+    // The file system has no unnamed files: opening one (O_TMPFILE) fails
+    // with EOPNOTSUPP, as a seccomp filter makes it. Linux on x86-64 only:
+    // elsewhere such a case is skipped.
+    bool no_unnamed_files = false;
 };
 
 inline Case with_closed(Case c, int fd)
@@ -107,6 +133,14 @@ inline Case with_file_limit(Case c, long bytes)
 inline Case with_stop(Case c, Stop stop)
 {
     c.stop = stop;
+    return c;
+}
+// The case where the new output cannot be an unnamed file, and so has a
+// name from the start.
+inline Case without_unnamed_files(Case c)
+{
+    c.name += ", no unnamed files";
+    c.no_unnamed_files = true;
     return c;
 }
 
@@ -181,11 +215,13 @@ struct How {
     // the program as two.
     std::vector<std::string> args = {};
     bool out_full = false; // standard output on /dev/full
+    bool no_unnamed_files = false;
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 
-// Thrown by run where a case's moment needs a trace that the system refuses.
-struct cannot_trace : std::runtime_error {
+// Thrown by run where a case needs what the system refuses: a trace of the
+// program, or a filter on its system calls.
+struct unsupported : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 

@@ -61,11 +61,7 @@ std::vector<Case> signalled()
     during_scan.insert(during_scan.end(), {SIGKILL, SIGHUP});
 #endif
     for (int sig : during_scan) {
-        std::string name = std::string(sig == SIGTERM  ? "SIGTERM"
-                                       : sig == SIGINT ? "SIGINT"
-                                       : sig == 9      ? "SIGKILL"
-                                                       : "SIGHUP") +
-                           " during a long scan";
+        std::string name = kit::signal_name(sig) + " during a long scan";
         t.push_back({.name = name,
                      .given = {kit::file("mirel.in", long_scan), old_answer()},
                      .status = 128 + sig,
@@ -94,6 +90,24 @@ std::vector<Case> signalled()
                  .want = {kit::file("mirel0.out", "4\n")},
                  .status = 128 + SIGTERM,
                  .stop = {S::at_rename, SIGTERM, 0}});
+    // The new mirel0.out has a name from before the scan: each signal that
+    // may be caught removes it.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+        t.push_back(kit::without_unnamed_files({.name = kit::signal_name(sig) + " during a long scan",
+                                                .given = {kit::file("mirel.in", long_scan), old_answer()},
+                                                .status = 128 + sig,
+                                                .stop = {S::after_ms, sig, ms}}));
+        t.push_back(kit::without_unnamed_files({.name = kit::signal_name(sig) + " during a long scan, no old output",
+                                                .given = {kit::file("mirel.in", long_scan)},
+                                                .want = {kit::none("mirel0.out")},
+                                                .status = 128 + sig,
+                                                .stop = {S::after_ms, sig, ms}}));
+    }
+    t.push_back(kit::without_unnamed_files({.name = "SIGTERM at the rename",
+                                            .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
+                                            .want = {kit::file("mirel0.out", "4\n")},
+                                            .status = 128 + SIGTERM,
+                                            .stop = {S::at_rename, SIGTERM, 0}}));
 #endif
     return t;
 }
@@ -214,6 +228,11 @@ std::vector<Case> cases()
          .err = too_large,
          .file_bytes = 0,
          .xfsz_default = true},
+        kit::without_unnamed_files(
+            kit::with_file_limit(fails("output past the file-size limit", {kit::file("mirel.in", "5 3 7")}, too_large), 0)),
+        kit::without_unnamed_files({.name = "mode kept",
+                                    .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0640)},
+                                    .want = {kit::with_mode(kit::file("mirel0.out", "4\n"), 0640)}}),
         {.name = "output is a link",
          .given = {kit::file("mirel.in", "5 3 7"), kit::file("real.out", "an earlier answer\n"),
                    kit::link("mirel0.out", "real.out")},

@@ -118,9 +118,9 @@ kit::Entry old_output() { return kit::file("dovak.out", "an earlier result\n"); 
 
 // A signal while the output of a row of 10^6 blocks, 6.9 MB, is written:
 // before the first write, half-way, as the new file is named and as it is
-// put in place. Until the rename, the earlier output stays as it was (or
-// there is none) and no new file is left; a signal that comes once the
-// rename is done leaves the new output whole.
+// put in place. Until the rename (or, with no old output, the link), the
+// earlier output stays as it was (or there is none) and no new file is
+// left; a signal that comes once that is done leaves the new output whole.
 std::vector<Case> signalled()
 {
 #ifdef _WIN32
@@ -155,9 +155,15 @@ std::vector<Case> signalled()
                  .want = {kit::none("dovak.out")},
                  .status = 128 + SIGKILL,
                  .stop = {S::at_write, SIGKILL, 3 << 20}});
-    t.push_back({.name = "SIGTERM as the new output is named, no old output",
+    // With no old output, the link that names the new one puts it in place.
+    t.push_back({.name = "SIGKILL as the new output is named, no old output",
                  .given = {kit::file("dovak3.in", in)},
                  .want = {kit::none("dovak.out")},
+                 .status = 128 + SIGKILL,
+                 .stop = {S::at_link, SIGKILL, 0}});
+    t.push_back({.name = "SIGTERM as the new output is named, no old output",
+                 .given = {kit::file("dovak3.in", in)},
+                 .want = {kit::file("dovak.out", out)},
                  .status = 128 + SIGTERM,
                  .stop = {S::at_link, SIGTERM, 0}});
     t.push_back({.name = "SIGTERM at the rename",
@@ -165,6 +171,23 @@ std::vector<Case> signalled()
                  .want = {kit::file("dovak.out", out)},
                  .status = 128 + SIGTERM,
                  .stop = {S::at_rename, SIGTERM, 0}});
+    // The new output has a name from the start: each signal that may be
+    // caught removes it.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+        t.push_back(kit::without_unnamed_files({.name = kit::signal_name(sig) + " half-way",
+                                                .given = {kit::file("dovak3.in", in), old_output()},
+                                                .status = 128 + sig,
+                                                .stop = {S::at_write, sig, 3 << 20}}));
+    t.push_back(kit::without_unnamed_files({.name = "SIGTERM half-way, no old output",
+                                            .given = {kit::file("dovak3.in", in)},
+                                            .want = {kit::none("dovak.out")},
+                                            .status = 128 + SIGTERM,
+                                            .stop = {S::at_write, SIGTERM, 3 << 20}}));
+    t.push_back(kit::without_unnamed_files({.name = "SIGTERM at the rename",
+                                            .given = {kit::file("dovak3.in", in), old_output()},
+                                            .want = {kit::file("dovak.out", out)},
+                                            .status = 128 + SIGTERM,
+                                            .stop = {S::at_rename, SIGTERM, 0}}));
     return t;
 #endif
 }
@@ -277,6 +300,19 @@ std::vector<Case> cases()
          .err = "dovak222: cannot write dovak.out: File too large\n",
          .file_bytes = 64 << 10,
          .xfsz_default = true},
+        kit::without_unnamed_files(kit::with_file_limit(
+            {"output past the file-size limit keeps old output",
+             {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()}, {}, 1,
+             "dovak222: cannot write dovak.out: File too large\n"},
+            64 << 10)),
+        kit::without_unnamed_files(kit::with_file_limit({"output past the file-size limit",
+                                                         {kit::file("dovak3.in", row(std::string(200010, '1')))},
+                                                         {kit::none("dovak.out")}, 1,
+                                                         "dovak222: cannot write dovak.out: File too large\n"},
+                                                        64 << 10)),
+        kit::without_unnamed_files({.name = "mode kept",
+                                    .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0640)},
+                                    .want = {kit::with_mode(kit::file("dovak.out", "1 2 3 \n" + nl(8)), 0640)}}),
         // Written through in place, as the old file would be lost otherwise.
         {.name = "output is a link",
          .given = {kit::file("dovak3.in", row("101")), kit::file("real.out", "an earlier result\n"),

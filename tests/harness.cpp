@@ -732,7 +732,7 @@ bool fault(const Case &c)
     for (const Entry &e : c.given)
         full_disk = full_disk || (e.kind == Entry::link && e.text == "/dev/full");
     return full_disk || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 || c.unprivileged_in != -1 ||
-           c.stop.at != Stop::never;
+           c.stop.at != Stop::never || c.no_unnamed_files;
 }
 
 std::vector<Case> faults_of(const std::vector<Case> &table, bool faults)

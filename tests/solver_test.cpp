@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +28,11 @@ namespace fs = std::filesystem;
 std::string spaced(const std::string &values)
 {
     std::string t;
-    for (char v : values)
-        t += std::string(1, v) + " ";
+    t.reserve(2 * values.size());
+    for (char v : values) {
+        t += v;
+        t += ' ';
+    }
     return t;
 }
 
@@ -41,8 +45,9 @@ std::string nl(int k) { return std::string(static_cast<std::size_t>(k), '\n'); }
 std::string items(int first, int last, const std::string &sep)
 {
     std::string t;
+    char digits[16];
     for (int i = first; i <= last; ++i)
-        t += std::to_string(i) + sep;
+        t.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr).append(sep);
     return t;
 }
 
@@ -192,7 +197,7 @@ std::vector<Case> signalled()
 #endif
 }
 
-std::vector<Case> cases()
+std::vector<Case> make_cases()
 {
     std::vector<Case> t = {
         // The worked examples.
@@ -355,6 +360,14 @@ std::vector<Case> cases()
     add(kit::argument_cases("dovak222", {kit::file("dovak3.in", row("101")), kit::file("dovak.out", "an earlier result\n")},
                             {"dovak3.in", "dovak.out"}));
     return t;
+}
+
+// The table, made once: some rows hold megabytes, which under emulation
+// take seconds to make.
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> table = make_cases();
+    return table;
 }
 
 class Solver : public ::testing::TestWithParam<Case> {};

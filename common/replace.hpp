@@ -1,6 +1,6 @@
 // Replaces a program's output file whole, or not at all: the output is
 // written to a new file in the output's folder, which takes the old file's
-// place by rename only once it is whole and closed. Whatever ends the
+// place, by a rename, only once it is whole. Whatever ends the
 // program before that (a failure and its exit, SIGINT, SIGTERM, SIGHUP,
 // SIGPIPE, a write past the file-size limit) leaves the old file as it was
 // and no new file behind. Each program has one output:
@@ -19,10 +19,13 @@
 // there; it does nothing to a new file.
 //
 // On Linux the new file is unnamed (O_TMPFILE) while it is written, so that
-// even SIGKILL leaves nothing behind; it is linked in under a temporary name
-// and renamed over the old file at the end, since a link cannot replace a
-// file. Where the file system has no unnamed files, and on Windows, the new
-// file has a temporary name from the start, removed on failure; on Windows
+// even SIGKILL leaves nothing behind. At the end it is linked in under the
+// output's name where there was no output; else under a temporary name,
+// since a link cannot replace a file, and it then swaps names with the old
+// file, which goes (or, where the file system cannot swap, it is renamed
+// over the old file). Where the file system has no unnamed files, and on
+// Windows, the new file has a temporary name from the start, is closed, and
+// then renamed over the old one, and is removed on failure; on Windows
 // it is also marked to be deleted when closed, so that a process ended from
 // outside leaves nothing either. The temporary name is the output's name
 // followed by .PID-N.tmp.
@@ -264,7 +267,7 @@ inline void guard_signals()
 }
 
 // Blocks the fatal signals while a name is made and recorded, so that none
-// comes between the two; unblocks them where `was` is given.
+// comes between the two; `was` keeps the mask to go back to.
 inline void block_signals(sigset_t *was)
 {
     sigset_t s;
@@ -504,11 +507,11 @@ inline int commit_output()
         }
         if (renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE) == 0)
             return swapped(fd);
-        if (errno != EINVAL && errno != ENOSYS) {
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) {
             drop_new(fd);
             return -1;
         }
-        [[fallthrough]]; // no swap on this file system: a plain rename
+        [[fallthrough]]; // no swap on this file system, or no old file now: a plain rename
     case way::named:
         // A SIGKILL from here to the rename leaves the new file, whole,
         // under its temporary name.

@@ -254,11 +254,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, Generator, ::testing::ValuesIn(kit::faults_of(c
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
 // The README and the manual page give the same messages, and the table's
-// rows see each of them but this one.
-TEST(Generator, MessagesAreTheDocumentedOnes)
+// rows see each of them but those listed; the manual page, the README and
+// the changelog give the kit's version.
+TEST(Generator, WordsMatchTheProgram)
 {
     kit::check_messages("dovak_helper", cases(),
                         {{"dovak_helper: cannot open /dev/null: <reason>", "no test can take /dev/null away"}});
+    kit::check_version_words("dovak_helper");
 }
 
 } // namespace

@@ -775,6 +775,24 @@ std::vector<Case> argument_cases(const std::string &program, const std::vector<E
     };
 }
 
+void check_version_words(const std::string &program)
+{
+    const std::string version = KIT_VERSION;
+    std::string page = slurp(source_dir() / "docs" / "man" / (program + ".1"));
+    std::string title = page.substr(0, page.find('\n'));
+    EXPECT_NE(title.find("\"dovak kit " + version + "\""), std::string::npos)
+        << "the manual page of " << program << " is not of version " << version << ": " << title;
+    std::string readme = slurp(source_dir() / "README.md");
+    std::regex named("Version ([0-9][0-9.]*[0-9])|dovak-kit[-_]([0-9][0-9.]*[0-9])");
+    int seen = 0;
+    for (std::sregex_iterator m(readme.begin(), readme.end(), named), end; m != end; ++m, ++seen)
+        EXPECT_EQ((*m)[1].matched ? (*m)[1].str() : (*m)[2].str(), version) << "the README says " << m->str();
+    EXPECT_GT(seen, 0) << "the README gives no version";
+    std::string changelog = slurp(source_dir() / "docs" / "changelog");
+    EXPECT_EQ(changelog.rfind("dovak-kit (" + version + ") ", 0), 0u)
+        << "the changelog's last entry is not of " << version << ": " << changelog.substr(0, changelog.find('\n'));
+}
+
 void check_messages(const std::string &program, const std::vector<Case> &table, const std::vector<Unseen> &unseen)
 {
     std::vector<std::string> readme = readme_messages(program), man = man_messages(program);

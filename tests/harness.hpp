@@ -173,6 +173,10 @@ struct Unseen {
 };
 void check_messages(const std::string &program, const std::vector<Case> &table, const std::vector<Unseen> &unseen);
 
+// Checks that the version the program's manual page gives, and every one the
+// README and the changelog give, is the kit's, which --version says.
+void check_version_words(const std::string &program);
+
 // Why a program's address space cannot be limited here, or "" where it can:
 // not on Windows, nor in the sanitizer build, whose shadow memory needs
 // terabytes of it, nor under an emulator, which takes an address space of its

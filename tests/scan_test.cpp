@@ -277,8 +277,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, Scan, ::testing::ValuesIn(kit::faults_of(cases(
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
 // The README and the manual page give the same messages, and the table's
-// rows see each of them but this one.
-TEST(Scan, MessagesAreTheDocumentedOnes)
+// rows see each of them but those listed; the manual page, the README and
+// the changelog give the kit's version.
+TEST(Scan, WordsMatchTheProgram)
 {
     kit::check_messages("mirel0", cases(),
                         {
@@ -288,6 +289,7 @@ TEST(Scan, MessagesAreTheDocumentedOnes)
                              "on Windows a directory fails to open, not to read, and a file that opens reads"},
 #endif
                         });
+    kit::check_version_words("mirel0");
 }
 
 // A long scan interrupted after a second and a half, past the time its

@@ -380,8 +380,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, Solver, ::testing::ValuesIn(kit::faults_of(case
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
 // The README and the manual page give the same messages, and the table's
-// rows see each of them but these.
-TEST(Solver, MessagesAreTheDocumentedOnes)
+// rows see each of them but those listed; the manual page, the README and
+// the changelog give the kit's version.
+TEST(Solver, WordsMatchTheProgram)
 {
     kit::check_messages("dovak222", cases(),
                         {{"dovak222: cannot open /dev/null: <reason>", "no test can take /dev/null away"},
@@ -392,6 +393,7 @@ TEST(Solver, MessagesAreTheDocumentedOnes)
                           "on Windows a directory fails to open, not to read, and a file that opens reads"},
 #endif
                         });
+    kit::check_version_words("dovak222");
 }
 
 // Out of memory at any point leaves an earlier dovak.out as it was: the

@@ -530,12 +530,13 @@ TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
             if (pick() % flip == 0)
                 k = k == '1' ? '0' : '1';
             char v = k;
-            std::string sep = " ";
+            const char *sep = " ";
             if (oddness != 0 && pick() % oddness == 0)
                 v = odd[pick() % odd.size()];
             if (oddness != 0 && pick() % oddness == 0)
                 sep = pick() % 2 ? "\r\n" : "\r";
-            body += std::string(1, v) + sep;
+            body += v;
+            body += sep;
         }
         std::string head = std::to_string(n + (round % 5 == 4 ? pick() % 50 : 0)) + (round % 2 ? "\r\n" : "\n");
         std::string file = head + body;

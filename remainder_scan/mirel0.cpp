@@ -321,9 +321,10 @@ struct progress {
     clock::time_point start = clock::now(), shown = start;
     std::size_t width = 0; // of the line on the terminal, or 0
 
+    // Called after each slice of the scan: done is never 0.
     void update(double done, double all)
     {
-        if (!on || done <= 0)
+        if (!on)
             return;
         const auto now = clock::now();
         const double spent = std::chrono::duration<double>(now - start).count();

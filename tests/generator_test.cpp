@@ -237,6 +237,14 @@ std::vector<kit::Case> cases()
                           .err = "dovak_helper: cannot open dovak.in: Permission denied\n",
                           .unprivileged_in = 0555},
                          1),
+        // A closed stream that cannot be put on /dev/null, as in a bare
+        // chroot, is said before any file is touched.
+        {.name = "standard input closed, no /dev/null",
+         .given = {kit::file("dovak.in", "1\n1 ")},
+         .status = 1,
+         .err = "dovak_helper: cannot open /dev/null: No such file or directory\n",
+         .closed = 0,
+         .no_dev = true},
     };
     for (const std::vector<kit::Case> &more :
          {kept(), kit::argument_cases("dovak_helper", {kit::file("dovak.in", "1\n1 ")}, {"dovak.in"})})
@@ -254,12 +262,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, Generator, ::testing::ValuesIn(kit::faults_of(c
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
 // The README and the manual page give the same messages, and the table's
-// rows see each of them but those listed; the manual page, the README and
-// the changelog give the kit's version.
+// rows see each of them; the manual page, the README and the changelog give
+// the kit's version.
 TEST(Generator, WordsMatchTheProgram)
 {
-    kit::check_messages("dovak_helper", cases(),
-                        {{"dovak_helper: cannot open /dev/null: <reason>", "no test can take /dev/null away"}});
+    kit::check_messages("dovak_helper", cases(), {});
     kit::check_version_words("dovak_helper");
 }
 

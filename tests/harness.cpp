@@ -26,6 +26,8 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,14 +38,18 @@
 
 namespace fs = std::filesystem;
 
-// The coverage build counts as sanitized here: its programs need more
-// room than the smallest memory limits leave, and read slowly.
-#if defined(__SANITIZE_ADDRESS__) || defined(KIT_COVERAGE)
-#define KIT_SANITIZED 1
+// The sanitizers' shadow memory needs terabytes of address space.
+#if defined(__SANITIZE_ADDRESS__)
+#define KIT_SHADOW_MEMORY 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KIT_SANITIZED 1
+#define KIT_SHADOW_MEMORY 1
 #endif
+#endif
+// The coverage build counts as sanitized here, as its programs read slowly;
+// but it runs under memory limits as the plain build does.
+#if defined(KIT_SHADOW_MEMORY) || defined(KIT_COVERAGE)
+#define KIT_SANITIZED 1
 #endif
 
 namespace kit {
@@ -208,6 +214,39 @@ static std::string without_count_errors(std::string err)
     }
 #endif
     return err;
+}
+
+// Gives this process a /dev of its own, an empty one, so that a program it
+// runs finds no /dev/null, as in a bare chroot: a mount namespace of its
+// own (in a user namespace of its own where the tests do not run as root,
+// the user mapped to itself) with an empty tmpfs on /dev. False where the
+// system refuses. Called between fork and exec: no allocation.
+static bool hide_dev()
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        if (unshare(CLONE_NEWNS) != 0)
+            return false;
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        auto put = [](const char *file, const char *text) {
+            int fd = open(file, O_WRONLY | O_CLOEXEC);
+            if (fd == -1)
+                return false;
+            bool ok = write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+            close(fd);
+            return ok;
+        };
+        char uids[64], gids[64];
+        std::snprintf(uids, sizeof uids, "%lu %lu 1", static_cast<unsigned long>(uid), static_cast<unsigned long>(uid));
+        std::snprintf(gids, sizeof gids, "%lu %lu 1", static_cast<unsigned long>(gid), static_cast<unsigned long>(gid));
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", uids) || !put("/proc/self/gid_map", gids))
+            return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("none", "/dev", "tmpfs", 0, nullptr) == 0;
 }
 
 // Where every folder on the way to p may be entered by anyone.
@@ -403,6 +442,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         if (how.file_bytes >= 0 && (signal(SIGXFSZ, how.xfsz_default ? SIG_DFL : SIG_IGN) == SIG_ERR ||
                                     setrlimit(RLIMIT_FSIZE, &largest) != 0))
             fail(2);
+        if (how.no_dev && !hide_dev())
+            fail(7);
         if (chdir(dir.c_str()) != 0)
             fail(3);
         if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
@@ -433,7 +474,9 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof what) && what[0] >= 5) {
         waitpid(pid, nullptr, 0);
-        throw unsupported(std::string(what[0] == 5 ? "cannot trace the program: " : "cannot take unnamed files away: ") +
+        throw unsupported(std::string(what[0] == 5   ? "cannot trace the program: "
+                                      : what[0] == 6 ? "cannot take unnamed files away: "
+                                                     : "no mount namespace to hide /dev in: ") +
                           std::strerror(what[1]));
     }
 
@@ -462,7 +505,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     if (got == static_cast<ssize_t>(sizeof what)) {
         static const char *const step[] = {"set up its standard streams", "drop to the user nobody",
                                            "set its limits", "enter its folder",
-                                           "run it", "trace it", "take unnamed files away"};
+                                           "run it", "trace it", "take unnamed files away", "hide /dev"};
         throw std::runtime_error("cannot start " + prog + ": cannot " + step[what[0]] + ": " +
                                  std::strerror(what[1]));
     }
@@ -566,7 +609,7 @@ bool emulated()
 
 std::string no_memory_limit()
 {
-#if defined(_WIN32) || defined(KIT_SANITIZED)
+#if defined(_WIN32) || defined(KIT_SHADOW_MEMORY)
     return "no limit on memory can be set here";
 #else
     if (emulated())
@@ -732,7 +775,7 @@ bool fault(const Case &c)
     for (const Entry &e : c.given)
         full_disk = full_disk || (e.kind == Entry::link && e.text == "/dev/full");
     return full_disk || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 || c.unprivileged_in != -1 ||
-           c.stop.at != Stop::never || c.no_unnamed_files;
+           c.stop.at != Stop::never || c.no_unnamed_files || c.no_dev;
 }
 
 std::vector<Case> faults_of(const std::vector<Case> &table, bool faults)
@@ -854,6 +897,8 @@ void check(const std::string &prog, const Case &c)
         GTEST_SKIP() << "a Windows program's new output always has a name";
     if (c.closed != -1)
         GTEST_SKIP() << "no closed standard streams on Windows";
+    if (c.no_dev)
+        GTEST_SKIP() << "no /dev to hide on Windows";
     if (c.out_full)
         GTEST_SKIP() << "no /dev/full for standard output on Windows";
     for (const Entry &e : c.given)
@@ -881,7 +926,8 @@ void check(const std::string &prog, const Case &c)
                  .stop = c.stop,
                  .args = c.args,
                  .out_full = c.out_full,
-                 .no_unnamed_files = c.no_unnamed_files});
+                 .no_unnamed_files = c.no_unnamed_files,
+                 .no_dev = c.no_dev});
     } catch (const unsupported &e) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(box);

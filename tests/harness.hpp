@@ -118,6 +118,10 @@ struct Case {
     // with EOPNOTSUPP, as a seccomp filter makes it. Linux on x86-64 only:
     // elsewhere such a case is skipped.
     bool no_unnamed_files = false;
+    // The program sees an empty /dev, as in a bare chroot: no /dev/null to
+    // open. Only on Linux, where the system gives the program a mount
+    // namespace of its own; elsewhere such a case is skipped.
+    bool no_dev = false;
 };
 
 inline Case with_closed(Case c, int fd)
@@ -193,7 +197,8 @@ bool emulated();
 // loader where the build has one; returns only where that fails.
 void exec_program(char *const *argv);
 
-// Whether the programs are built with the sanitizers.
+// Whether the programs are built with the sanitizers, or with the coverage
+// build's counts: either way they read slowly.
 bool sanitized();
 
 // Names a case in test listings rather than dumping its bytes.
@@ -220,11 +225,12 @@ struct How {
     std::vector<std::string> args = {};
     bool out_full = false; // standard output on /dev/full
     bool no_unnamed_files = false;
+    bool no_dev = false;   // an empty /dev of the program's own
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 
 // Thrown by run where a case needs what the system refuses: a trace of the
-// program, or a filter on its system calls.
+// program, a filter on its system calls, or a mount namespace of its own.
 struct unsupported : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

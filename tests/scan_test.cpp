@@ -211,6 +211,14 @@ std::vector<Case> cases()
                          1),
         kit::with_closed({"standard error closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
                          2),
+        // A closed stream that cannot be put on /dev/null, as in a bare
+        // chroot, is said before any file is touched.
+        {.name = "standard input closed, no /dev/null",
+         .given = {kit::file("mirel.in", "5 3 7"), kit::file("mirel0.out", "an earlier answer\n")},
+         .status = 1,
+         .err = "mirel0: cannot open /dev/null: No such file or directory\n",
+         .closed = 0,
+         .no_dev = true},
 
         // The answer goes to a new file that replaces mirel0.out whole.
         kit::with_file_limit(fails("output past the file-size limit", {kit::file("mirel.in", "5 3 7")}, too_large), 0),
@@ -277,13 +285,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, Scan, ::testing::ValuesIn(kit::faults_of(cases(
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
 // The README and the manual page give the same messages, and the table's
-// rows see each of them but those listed; the manual page, the README and
-// the changelog give the kit's version.
+// rows see each of them (on Windows, but those listed); the manual page, the
+// README and the changelog give the kit's version.
 TEST(Scan, WordsMatchTheProgram)
 {
     kit::check_messages("mirel0", cases(),
                         {
-                            {"mirel0: cannot open /dev/null: <reason>", "no test can take /dev/null away"},
 #ifdef _WIN32
                             {"mirel0: cannot read mirel.in: <reason>",
                              "on Windows a directory fails to open, not to read, and a file that opens reads"},
@@ -309,23 +316,31 @@ TEST(ScanFaults, InterruptedScanKeepsTheEarlierOutput)
 }
 
 #ifndef _WIN32
-// On a terminal a long scan shows one line of progress, rewritten in place;
-// Ctrl-C erases it before the program dies, and leaves an earlier
-// mirel0.out as it was.
-TEST(Scan, ProgressOnATerminal)
+// What a run of mirel0 in dir writes to standard error when that is a
+// terminal, until it closes it, and how the run ended (a wait status).
+// Ctrl-C comes once a second line of progress has, or after a minute,
+// unless interrupt is false.
+struct on_terminal {
+    std::string seen;
+    int status = 0;
+};
+
+on_terminal run_on_terminal(const fs::path &dir, bool interrupt)
 {
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
-    kit::spill_file(dir / "mirel.in", long_scan);
-    kit::spill_file(dir / "mirel0.out", "an earlier result\n");
+    on_terminal r;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    EXPECT_GE(master, 0);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no terminal to run on";
+        return r;
+    }
     std::string slave = ptsname(master);
     std::fflush(nullptr);
     pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork";
+        return r;
+    }
     if (pid == 0) {
         setsid();
         int tty = open(slave.c_str(), O_RDWR);
@@ -336,26 +351,26 @@ TEST(Scan, ProgressOnATerminal)
         kit::exec_program(argv);
         _exit(127);
     }
-    // Everything the program writes to the terminal, until it closes it;
-    // Ctrl-C once a second line of progress has come, or after a minute.
-    std::string seen;
     char buf[4096];
-    bool interrupted = false;
+    bool interrupted = !interrupt;
     auto started = std::chrono::steady_clock::now();
     for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;) {
-        seen.append(buf, static_cast<std::size_t>(got));
-        std::size_t first = seen.find("% done");
-        if (!interrupted && ((first != std::string::npos && seen.find("% done", first + 1) != std::string::npos) ||
+        r.seen.append(buf, static_cast<std::size_t>(got));
+        std::size_t first = r.seen.find("% done");
+        if (!interrupted && ((first != std::string::npos && r.seen.find("% done", first + 1) != std::string::npos) ||
                              std::chrono::steady_clock::now() - started > std::chrono::minutes(1))) {
             kill(pid, SIGINT);
             interrupted = true;
         }
     }
     close(master);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) << seen;
-    EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
+    waitpid(pid, &r.status, 0);
+    return r;
+}
+
+// Checks that seen is one line, rewritten in place and erased at the end.
+void expect_one_line_erased(const std::string &seen)
+{
     // Each line starts at the left edge and none ends: one line, in place.
     EXPECT_NE(seen.find("\rmirel0: "), std::string::npos) << seen;
     EXPECT_NE(seen.find("% done, about "), std::string::npos) << seen;
@@ -366,6 +381,47 @@ TEST(Scan, ProgressOnATerminal)
     ASSERT_NE(erase, std::string::npos) << seen;
     EXPECT_EQ(seen.back(), '\r') << seen;
     EXPECT_EQ(seen.substr(erase + 1, seen.size() - erase - 2).find_first_not_of(' '), std::string::npos) << seen;
+}
+
+// On a terminal a long scan shows one line of progress, rewritten in place;
+// Ctrl-C erases it before the program dies, and leaves an earlier
+// mirel0.out as it was.
+TEST(Scan, ProgressOnATerminal)
+{
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    kit::spill_file(dir / "mirel.in", long_scan);
+    kit::spill_file(dir / "mirel0.out", "an earlier result\n");
+    on_terminal r = run_on_terminal(dir, true);
+    EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGINT) << r.seen;
+    EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
+    expect_one_line_erased(r.seen);
+    fs::remove_all(box);
+}
+
+// A scan that finishes on a terminal leaves it as it was, its progress
+// line erased, and its answer written. Scans twice as long each time are run
+// until one writes to the terminal, as one long enough to show its progress
+// does, whatever the machine's speed.
+TEST(Scan, ProgressErasedWhenTheScanEnds)
+{
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    bool shown = false;
+    for (long long values = 1LL << 28; !shown && values <= 1LL << 50; values *= 2) {
+        SCOPED_TRACE(std::to_string(values) + " values");
+        // From 10^12 on, by 1000: the largest remainder is 999.
+        kit::spill_file(dir / "mirel.in", "1000 1000000000000 " + std::to_string(1000000000000LL + values - 1) + "\n");
+        on_terminal r = run_on_terminal(dir, false);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.seen;
+        EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "999\n");
+        shown = !r.seen.empty();
+        if (shown)
+            expect_one_line_erased(r.seen);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(shown) << "no scan showed its progress";
     fs::remove_all(box);
 }
 #endif

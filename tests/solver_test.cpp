@@ -225,6 +225,7 @@ std::vector<Case> make_cases()
         solves("count line ended by CR LF", "3\r\n1 1 0 ", "1 3 \n"),
         solves("values on CR LF lines", "3\r\n1\r\n1\r\n0\r\n", "1 3 \n"),
         solves("a lone CR ends the count", "3\r1 1 0 ", "1 3 \n"),
+        solves("a lone CR ends the file", "3\n1 1\r", "1 3 \n"),
         solves("two spaces shift the reading", "3\n1  1 0 ", "1 2 \n"),
         solves("row cut short", "4\n1 1 ", "1 3 2 4 \n" + nl(8)),
         solves("no values at all", "3", "1 2 3 \n" + nl(8)),
@@ -243,6 +244,12 @@ std::vector<Case> make_cases()
          .given = {kit::file("dovak3.in", "2147483647")},
          .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
          .memory_mib = 64},
+        // The runs' room, planned by the file's size, is refused; a row of
+        // one block needs little of it.
+        {.name = "4000000 alike items in 16 MiB",
+         .given = {kit::file("dovak3.in", row(std::string(4000000, '1')))},
+         .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
+         .memory_mib = 16},
         solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
         // Planned from the file's size, 1 GiB, the runs would take 2^29 + 1
         // slots of 8 bytes: on a 32-bit system more than a size holds, so
@@ -290,6 +297,14 @@ std::vector<Case> make_cases()
         kit::with_closed(solves("standard input closed", row("101"), "1 2 3 \n" + nl(8)), 0),
         kit::with_closed(solves("standard output closed", row("101"), "1 2 3 \n" + nl(8)), 1),
         kit::with_closed(solves("standard error closed", row("101"), "1 2 3 \n" + nl(8)), 2),
+        // A closed stream that cannot be put on /dev/null, as in a bare
+        // chroot, is said before any file is touched.
+        {.name = "standard input closed, no /dev/null",
+         .given = {kit::file("dovak3.in", row("101")), kit::file("dovak.out", "an earlier result\n")},
+         .status = 1,
+         .err = "dovak222: cannot open /dev/null: No such file or directory\n",
+         .closed = 0,
+         .no_dev = true},
         // The write past the limit fails, and no part of the new output is
         // left, whether or not SIGXFSZ was ignored when the program started.
         kit::with_file_limit({"output past the file-size limit", {kit::file("dovak3.in", row(std::string(200010, '1')))},
@@ -385,8 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, Solver, ::testing::ValuesIn(kit::faults_of(case
 TEST(Solver, WordsMatchTheProgram)
 {
     kit::check_messages("dovak222", cases(),
-                        {{"dovak222: cannot open /dev/null: <reason>", "no test can take /dev/null away"},
-                         {"dovak222: cannot hold dovak3.in: too many blocks",
+                        {{"dovak222: cannot hold dovak3.in: too many blocks",
                           "2147483647 blocks: a row file of 4 GiB, and 16 GiB of memory"},
 #ifdef _WIN32
                          {"dovak222: cannot read dovak3.in: <reason>",

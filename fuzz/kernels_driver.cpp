@@ -5,9 +5,10 @@
 // the kernel this CPU runs, in every lane type that serves N, must agree
 // with one division per k on the first values from L. The fuzzer follows
 // the scan's paths alone: the kernels' runs are checks, uncounted. A range
-// too long to scan whole in a run is cut to its first values. Input of fewer than 24 bytes is skipped, so that the fuzzer,
-// which trims what makes no difference, keeps all three values in its
-// inputs for the comparison log to find them; input past them is ignored.
+// too long to scan whole in a run is cut to its first values. Input of fewer
+// than 24 bytes is skipped, so that the fuzzer, which trims what makes no
+// difference, keeps all three values in its inputs for the comparison log
+// to find them; input past them is ignored.
 #include "each_input.hpp"
 
 #define main mirel0_main
@@ -32,7 +33,8 @@ int main()
             R = L + static_cast<std::int64_t>(divided_span - 1);
         Ans = 0;
         scan();
-        const std::int64_t last = L <= R && span_of(L, R) >= divided_span ? L + static_cast<std::int64_t>(divided_span - 1) : R;
+        const std::int64_t last =
+            L <= R && span_of(L, R) >= divided_span ? L + static_cast<std::int64_t>(divided_span - 1) : R;
         if (uncounted([&] { return Ans != scan_answer(N, L, R) || !kernels_disagree(N, L, last).empty(); }))
             std::abort();
     });

@@ -150,8 +150,8 @@ inline Case without_unnamed_files(Case c)
 
 // Whether a case is of the group faults: the system fails the program, or
 // may: a full disk, a limit on memory or on file size, a closed standard
-// stream, permission bits, a signal, no unnamed files. A table's faults are instantiated as Faults/...,
-// which the build puts in the group.
+// stream, permission bits, a signal, no unnamed files, no /dev. A table's
+// faults are instantiated as Faults/..., which the build puts in the group.
 bool fault(const Case &c);
 // The cases of a table that are faults, or those that are not.
 std::vector<Case> faults_of(const std::vector<Case> &table, bool faults);

@@ -265,14 +265,19 @@ static bool open_to_all(const fs::path &p)
 // what it runs, as on a file system without them; false where it cannot.
 static bool refuse_unnamed_files()
 {
-#if defined(__x86_64__) && defined(__O_TMPFILE)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__O_TMPFILE)
+#ifdef __x86_64__
+    constexpr std::uint32_t this_arch = AUDIT_ARCH_X86_64;
+#else
+    constexpr std::uint32_t this_arch = AUDIT_ARCH_I386;
+#endif
     constexpr unsigned arch = offsetof(seccomp_data, arch), nr = offsetof(seccomp_data, nr);
     // The flags, the low half of the third argument of openat, the second of open.
     constexpr unsigned openat_flags = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t),
                        open_flags = offsetof(seccomp_data, args) + 1 * sizeof(std::uint64_t);
     sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arch),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_arch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, nr),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),

@@ -460,18 +460,15 @@ inline int link_unnamed(int fd)
 
 // Ends a commit once the new output and the old one have swapped names:
 // the old one, now under the temporary name, goes. A SIGKILL before that
-// leaves the old output, whole, under that name. The swap, unlike a rename
-// over the old file, does not start writing the new file out, so that is
-// done here, once the old file's blocks are given back: writing the new
-// file first would, on a file system that discards freed blocks at once,
-// make that discard wait behind it. Where the system crashes, the new file
-// is then as far on its way to the disk as one renamed over the old.
+// leaves the old output, whole, under that name. A swap, unlike a rename
+// over the old file, leaves the new file to be written out in the system's
+// own time: on a file system that discards freed blocks at once, the old
+// file's discard would otherwise wait behind those writes.
 inline int swapped(int fd)
 {
     unlink(out.temp);
     out.named = 0;
     out.how = way::none;
-    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint: no matter if refused
     return close(fd);
 }
 

@@ -447,6 +447,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         if (how.file_bytes >= 0 && (signal(SIGXFSZ, how.xfsz_default ? SIG_DFL : SIG_IGN) == SIG_ERR ||
                                     setrlimit(RLIMIT_FSIZE, &largest) != 0))
             fail(2);
+        if (how.ignored != 0 && signal(how.ignored, SIG_IGN) == SIG_ERR)
+            fail(2);
         if (how.no_dev && !hide_dev())
             fail(7);
         if (chdir(dir.c_str()) != 0)
@@ -904,6 +906,8 @@ void check(const std::string &prog, const Case &c)
         GTEST_SKIP() << "no closed standard streams on Windows";
     if (c.no_dev)
         GTEST_SKIP() << "no /dev to hide on Windows";
+    if (c.ignored != 0)
+        GTEST_SKIP() << "no signals to ignore on Windows";
     if (c.out_full)
         GTEST_SKIP() << "no /dev/full for standard output on Windows";
     for (const Entry &e : c.given)
@@ -932,7 +936,8 @@ void check(const std::string &prog, const Case &c)
                  .args = c.args,
                  .out_full = c.out_full,
                  .no_unnamed_files = c.no_unnamed_files,
-                 .no_dev = c.no_dev});
+                 .no_dev = c.no_dev,
+                 .ignored = c.ignored});
     } catch (const unsupported &e) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(box);

@@ -122,6 +122,9 @@ struct Case {
     // open. Only on Linux, where the system gives the program a mount
     // namespace of its own; elsewhere such a case is skipped.
     bool no_dev = false;
+    // A signal the program starts with ignored, as nohup leaves SIGHUP, or
+    // 0. Not on Windows, where such a case is skipped.
+    int ignored = 0;
 };
 
 inline Case with_closed(Case c, int fd)
@@ -226,6 +229,7 @@ struct How {
     bool out_full = false; // standard output on /dev/full
     bool no_unnamed_files = false;
     bool no_dev = false;   // an empty /dev of the program's own
+    int ignored = 0;       // a signal the program starts with ignored, or 0
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 

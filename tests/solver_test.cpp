@@ -176,6 +176,13 @@ std::vector<Case> signalled()
                  .want = {kit::file("dovak.out", out)},
                  .status = 128 + SIGTERM,
                  .stop = {S::at_rename, SIGTERM, 0}});
+    // Started as nohup starts it, with SIGHUP ignored, the program keeps it
+    // so: a hangup as the new output is named does not stop it.
+    t.push_back({.name = "SIGHUP ignored from the start, a hangup as the new output is named",
+                 .given = {kit::file("dovak3.in", in), old_output()},
+                 .want = {kit::file("dovak.out", out)},
+                 .stop = {S::at_link, SIGHUP, 0},
+                 .ignored = SIGHUP});
     // The new output has a name from the start: each signal that may be
     // caught removes it.
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})

@@ -1,8 +1,13 @@
 // dovak222 against the plain model of the tests: on every row file the whole
 // program runs, then the model on the row as a reader written apart from
 // the program's reads it, and any difference between the two dovak.out
-// texts is a finding. Rows of more than 100000 items are skipped: the model
-// keeps a queue entry per item.
+// texts is a finding. The model keeps a queue entry per item, so it checks
+// rows of up to 100000 items; a row it cannot check (more items, or no
+// count) the program still reads whole, but with a file-size limit of 0, so
+// that its first write of dovak.out fails and ends the input there. Such a
+// row would otherwise write up to nine batches of 200009 numbers that
+// nothing checks, and the fuzzer would meet the rows of large counts a
+// hundred times more slowly than the rest.
 #include "each_input.hpp"
 
 #define main dovak222_main
@@ -18,14 +23,36 @@ char solver_name[] = "dovak222", *no_arguments[] = {solver_name, nullptr};
 
 #include <string>
 
+#include <sys/resource.h>
+
+// A file-size limit of 0 for as long as it lives, however the input ends.
+struct no_output {
+    rlimit old{};
+    no_output()
+    {
+        if (getrlimit(RLIMIT_FSIZE, &old) != 0)
+            std::abort();
+        rlimit none = old;
+        none.rlim_cur = 0;
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0)
+            std::abort();
+    }
+    ~no_output() { setrlimit(RLIMIT_FSIZE, &old); }
+    no_output(const no_output &) = delete;
+    no_output &operator=(const no_output &) = delete;
+};
+
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
         std::string values;
-        if (!uncounted([&] { return kit::row_of(data, size, values, 100000); }))
-            return;
         write_input("dovak3.in", data, size);
         start_afresh();
+        if (!uncounted([&] { return kit::row_of(data, size, values, 100000); })) {
+            const no_output cut;
+            dovak222_main(1, no_arguments);
+            return;
+        }
         dovak222_main(1, no_arguments);
         uncounted([&] {
             std::FILE *f = std::fopen("dovak.out", "rb");

@@ -40,7 +40,10 @@ inline std::string model(const std::string &values)
         for (int i = a[0].nxt; i <= all; i = a[i].nxt)
             if ((a[i].num -= m) == 0)
                 --cnt;
-        for (int r = 0; r < m; ++r) {
+        // Once every block is spent, a batch's rounds have nothing to take
+        // and write nothing (cnt, unchanged, is not 1 then), so they are not
+        // run one by one: that would be 200009 empty rounds a batch.
+        for (int r = 0; r < m && a[0].nxt <= all; ++r) {
             for (int i = a[0].nxt; i <= all; i = a[i].nxt) {
                 out += std::to_string(a[i].q.front()) + " ";
                 a[i].q.pop();

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
-#include <vector>
+#include <deque>
+#include <queue>
 #include <string>
 
 namespace kit {
@@ -14,19 +14,18 @@ inline std::string model(const std::string &values)
 {
     struct block {
         int kind, num, pre, nxt;
-        std::vector<int> q; // the block's items from q[head] on
-        std::size_t head = 0;
+        std::queue<int> q;
     };
     int n = static_cast<int>(values.size());
-    std::vector<block> a(1);
+    std::deque<block> a(1);
     a[0].kind = 2;
     int all = 0;
     for (int i = 1, start = 1; i <= n; ++i) {
         if (i == n || values[static_cast<std::size_t>(i)] != values[static_cast<std::size_t>(i - 1)]) {
             ++all;
-            a.push_back({values[static_cast<std::size_t>(i - 1)] == '1', i - start + 1, all - 1, all + 1, {}, 0});
+            a.push_back({values[static_cast<std::size_t>(i - 1)] == '1', i - start + 1, all - 1, all + 1, {}});
             for (int k = start; k <= i; ++k)
-                a.back().q.push_back(k);
+                a.back().q.push(k);
             start = i + 1;
         }
     }
@@ -46,8 +45,8 @@ inline std::string model(const std::string &values)
         // run one by one: that would be 200009 empty rounds a batch.
         for (int r = 0; r < m && a[0].nxt <= all; ++r) {
             for (int i = a[0].nxt; i <= all; i = a[i].nxt) {
-                out += std::to_string(a[i].q[a[i].head++]);
-                out += ' ';
+                out += std::to_string(a[i].q.front()) + " ";
+                a[i].q.pop();
             }
             if (cnt == 1)
                 out += "\n";
@@ -65,9 +64,10 @@ inline std::string model(const std::string &values)
                 a[i].num += a[j].num;
                 a[i].nxt = a[j].nxt;
                 a[a[j].nxt].pre = i;
-                a[i].q.insert(a[i].q.end(), a[j].q.begin() + static_cast<std::ptrdiff_t>(a[j].head), a[j].q.end());
-                a[j].q.clear();
-                a[j].head = 0;
+                while (!a[j].q.empty()) {
+                    a[i].q.push(a[j].q.front());
+                    a[j].q.pop();
+                }
                 i = a[i].nxt;
             } else {
                 i = j;

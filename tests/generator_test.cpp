@@ -123,9 +123,9 @@ TEST(Generator, KeepsWhatAnInPlaceWriteKeeps)
         fs::create_directory(dir);
         for (const kit::Entry &e : s.given) {
             if (e.kind == kit::Entry::link)
-                fs::create_symlink(e.text, dir / e.name);
+                fs::create_symlink(e.text.str(), dir / e.name);
             else if (e.kind == kit::Entry::hard_link)
-                fs::create_hard_link(dir / e.text, dir / e.name);
+                fs::create_hard_link(dir / e.text.str(), dir / e.name);
             else
                 kit::spill_file(dir / e.name, e.text);
             if (e.mode != -1)

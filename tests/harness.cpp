@@ -584,10 +584,10 @@ static void lay_out(const fs::path &dir, const Entry &e)
         fs::create_directory(p);
         break;
     case Entry::link:
-        fs::create_symlink(e.text, p);
+        fs::create_symlink(e.text.str(), p);
         break;
     case Entry::hard_link:
-        fs::create_hard_link(dir / e.text, p);
+        fs::create_hard_link(dir / e.text.str(), p);
         break;
     case Entry::none:
         break;
@@ -780,7 +780,7 @@ bool fault(const Case &c)
 {
     bool full_disk = c.out_full;
     for (const Entry &e : c.given)
-        full_disk = full_disk || (e.kind == Entry::link && e.text == "/dev/full");
+        full_disk = full_disk || (e.kind == Entry::link && e.text.str() == "/dev/full");
     return full_disk || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 || c.unprivileged_in != -1 ||
            c.stop.at != Stop::never || c.no_unnamed_files || c.no_dev;
 }
@@ -961,13 +961,13 @@ void check(const std::string &prog, const Case &c)
             continue;
         }
         if (e.kind == Entry::link) {
-            EXPECT_TRUE(fs::is_symlink(p) && fs::read_symlink(p) == e.text) << e.name << " is no longer a link to "
-                                                                           << e.text;
+            EXPECT_TRUE(fs::is_symlink(p) && fs::read_symlink(p) == e.text.str()) << e.name << " is no longer a link to "
+                                                                           << e.text.str();
             continue;
         }
         ASSERT_TRUE(fs::is_regular_file(p)) << e.name << " is missing";
         std::string got = text_of(p);
-        EXPECT_TRUE(got == e.text) << e.name << ": " << difference(e.text, got);
+        EXPECT_TRUE(got == e.text.str()) << e.name << ": " << difference(e.text, got);
 #ifndef _WIN32 // where a file has no permission bits, only a read-only mark
         if (e.mode != -1) {
             EXPECT_EQ(static_cast<int>(fs::status(p).permissions() & fs::perms::mask), e.mode)
@@ -978,13 +978,13 @@ void check(const std::string &prog, const Case &c)
     for (const Entry &e : c.given) {
         if (named.insert(e.name).second && e.kind == Entry::file) {
             if (e.size == 0) {
-                EXPECT_EQ(slurp(dir / e.name), e.text) << e.name << " was changed";
+                EXPECT_EQ(slurp(dir / e.name), e.text.str()) << e.name << " was changed";
             } else {
                 // Its text, and a hole of zeros that need not be read through.
                 std::ifstream f(dir / e.name, std::ios::binary);
                 std::string head(e.text.size(), '\0');
                 f.read(head.data(), static_cast<std::streamsize>(head.size()));
-                EXPECT_EQ(head, e.text) << e.name << " was changed";
+                EXPECT_EQ(head, e.text.str()) << e.name << " was changed";
                 EXPECT_EQ(fs::file_size(dir / e.name), e.size) << e.name << " was changed";
             }
         }

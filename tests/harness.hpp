@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -12,18 +13,32 @@
 
 namespace kit {
 
+// A file's bytes, shared by every copy: a table's rows are copied into
+// its cases and again into each test's parameters, and the megabytes of its
+// large rows, copied each time, cost every test process hundreds of them.
+class Bytes {
+    std::shared_ptr<const std::string> bytes_;
+
+public:
+    Bytes(std::string s = {}) : bytes_(std::make_shared<const std::string>(std::move(s))) {}
+    Bytes(const char *s) : Bytes(std::string(s)) {}
+    const std::string &str() const { return *bytes_; }
+    operator const std::string &() const { return *bytes_; }
+    std::size_t size() const { return bytes_->size(); }
+};
+
 // One name in a scratch directory.
 struct Entry {
     enum Kind { file, dir, link, hard_link, none } kind;
     std::string name;
-    std::string text; // a file's bytes, or a link's target
+    Bytes text; // a file's bytes, or a link's target
     int mode = -1;    // permission bits to set, or, wanted, to find; if not -1
     // A file's size, where it is larger than its text: the rest is a hole,
     // read as zeros, which takes no room on the disk. 0: the text's size.
     std::uintmax_t size = 0;
 };
 
-inline Entry file(std::string name, std::string text) { return {Entry::file, std::move(name), std::move(text)}; }
+inline Entry file(std::string name, Bytes text) { return {Entry::file, std::move(name), std::move(text)}; }
 inline Entry dir(std::string name) { return {Entry::dir, std::move(name), {}}; }
 inline Entry link(std::string name, std::string target) { return {Entry::link, std::move(name), std::move(target)}; }
 // A second name for a file given before it.

@@ -131,7 +131,8 @@ std::vector<Case> signalled()
 #ifdef _WIN32
     return {}; // no signals, nor system calls to stop at
 #else
-    const std::string in = row(alternating(1000000)), out = items(1, 1000000, " ") + "\n" + nl(8);
+    // Made once, and shared by every row below.
+    const kit::Bytes in = row(alternating(1000000)), out = items(1, 1000000, " ") + "\n" + nl(8);
     using S = kit::Stop;
     struct moment {
         const char *name;
@@ -435,7 +436,7 @@ TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
         fs::path box = kit::scratch(), dir = box / "work";
         fs::create_directory(dir);
         for (const kit::Entry &e : c.given)
-            std::ofstream(dir / e.name, std::ios::binary) << e.text;
+            std::ofstream(dir / e.name, std::ios::binary) << e.text.str();
         kit::Result r = kit::run(DOVAK222, dir, {.memory_mib = mib});
         std::string out = kit::slurp(dir / "dovak.out");
         if (r.status == 0) {

@@ -537,39 +537,11 @@ void open_out()
     }
 }
 
-// Writes what it can of n bytes at p to fd; 0 with errno set where it
-// writes nothing. The Windows C library reports a short write as a failure,
-// and loses both how much it wrote and why, so there the system is asked
-// directly; where it writes nothing, one byte through the C library, which
-// cannot be short, either goes through or sets errno from the system's own
-// error.
-std::size_t write_some(int fd, const unsigned char *p, std::size_t n)
-{
-#ifdef _WIN32
-    DWORD wrote = 0;
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (WriteFile(h, p, static_cast<DWORD>(n < (1u << 30) ? n : 1u << 30), &wrote, nullptr) && wrote != 0)
-        return wrote;
-    return _write(fd, p, 1) == 1 ? 1 : 0;
-#else
-    ssize_t wrote;
-    while ((wrote = write(fd, p, n)) == -1 && errno == EINTR) {
-    }
-    return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
-#endif
-}
-
-// Writes out obuf up to end. After a short write errno need not say why, so
-// the rest is tried again until a write makes no progress: that one sets
-// errno to the true reason.
+// Writes out obuf up to end.
 unsigned char *out_file::flush(unsigned char *end)
 {
-    for (unsigned char *at = obuf; at < end;) {
-        std::size_t wrote = write_some(st.fout, at, static_cast<std::size_t>(end - at));
-        if (wrote == 0)
-            die("cannot write dovak.out", std::strerror(errno));
-        at += wrote;
-    }
+    if (!replace::write_all(st.fout, obuf, static_cast<std::size_t>(end - obuf)))
+        die("cannot write dovak.out", std::strerror(errno));
     return obuf;
 }
 

@@ -7,7 +7,7 @@
 //
 //   int fd = replace::open_output("dovak.out"); // -1: "cannot open", errno
 //   replace::empty_output();                    // -1: "cannot write", errno
-//   ... write to fd ...
+//   replace::write_all(fd, p, n);               // false: "cannot write", errno
 //   replace::commit_output();                   // -1: "cannot write", errno
 //
 // An output that cannot be replaced without losing something an in-place
@@ -525,5 +525,40 @@ inline int commit_output()
 }
 
 #endif
+
+// Writes what it can of n bytes at p to the output; 0 with errno set where
+// it writes nothing. The Windows C library reports a short write as a
+// failure, and loses both how much it wrote and why, so there the system is
+// asked directly; where it writes nothing, one byte through the C library,
+// which cannot be short, either goes through or sets errno from the
+// system's own error.
+inline std::size_t write_some(int fd, const void *p, std::size_t n)
+{
+#ifdef _WIN32
+    DWORD wrote = 0;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (WriteFile(h, p, static_cast<DWORD>(n < (1u << 30) ? n : 1u << 30), &wrote, nullptr) && wrote != 0)
+        return wrote;
+    return _write(fd, p, 1) == 1 ? 1 : 0;
+#else
+    ssize_t wrote;
+    while ((wrote = write(fd, p, n)) == -1 && errno == EINTR) {
+    }
+    return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+#endif
+}
+
+// Writes all n bytes at p to the output; false with errno set where it
+// cannot. After a short write errno need not say why, so the rest is tried
+// again until a write makes no progress: that one sets errno to the true
+// reason.
+inline bool write_all(int fd, const void *p, std::size_t n)
+{
+    const char *at = static_cast<const char *>(p);
+    for (std::size_t wrote; n != 0; at += wrote, n -= wrote)
+        if ((wrote = write_some(fd, at, n)) == 0)
+            return false;
+    return true;
+}
 
 } // namespace replace

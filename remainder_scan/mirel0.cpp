@@ -408,26 +408,19 @@ void scan()
 // write did is the system's own answer.
 #ifdef _WIN32
 constexpr char eol[] = "\r\n";
-long write_file(int fd, const char *p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(n)); }
 #else
 constexpr char eol[] = "\n";
-long write_file(int fd, const char *p, std::size_t n) { return write(fd, p, n); }
 #endif
 
-// Writes the answer, a line of at most 22 bytes. A write past a file-size
-// limit may be short; the one after it says why.
+// Writes the answer, a line of at most 22 bytes.
 void write_output()
 {
     if (replace::empty_output() != 0)
         die("cannot write mirel0.out", std::strerror(errno));
     char line[32];
     int len = std::snprintf(line, sizeof line, "%lld%s", static_cast<long long>(Ans), eol);
-    for (int at = 0; at < len;) {
-        long wrote = write_file(fout, line + at, static_cast<std::size_t>(len - at));
-        if (wrote <= 0)
-            die("cannot write mirel0.out", std::strerror(errno));
-        at += static_cast<int>(wrote);
-    }
+    if (!replace::write_all(fout, line, static_cast<std::size_t>(len)))
+        die("cannot write mirel0.out", std::strerror(errno));
     if (replace::commit_output() != 0)
         die("cannot write mirel0.out", std::strerror(errno));
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // The kit's version, one for the programs and the packages: CMake defines it
@@ -38,7 +39,22 @@ inline void take_arguments(int argc, char **argv, const char *program, const cha
     };
     for (int i = 1; i < argc; ++i)
         if (!help(argv[i]) && std::string_view(argv[i]) != "--version") {
-            std::fprintf(stderr, "%s: unknown argument '%s' (try '%s --help')\n", program, argv[i], program);
+            // The argument as it was given, but for its control characters,
+            // written as escapes: a line break in it would break the one
+            // line of the message, and an escape sequence would reach the
+            // terminal.
+            std::string shown;
+            for (const char *c = argv[i]; *c != '\0'; ++c) {
+                auto b = static_cast<unsigned char>(*c);
+                char esc[8];
+                if (b == '\n' || b == '\t' || b == '\r')
+                    shown += b == '\n' ? "\\n" : b == '\t' ? "\\t" : "\\r";
+                else if (b < 0x20 || b == 0x7f)
+                    shown.append(esc, static_cast<std::size_t>(std::snprintf(esc, sizeof esc, "\\x%02x", b)));
+                else
+                    shown += *c;
+            }
+            std::fprintf(stderr, "%s: unknown argument '%s' (try '%s --help')\n", program, shown.c_str(), program);
             std::exit(2);
         }
     if (help(argv[1]))

@@ -95,13 +95,39 @@ fs::path scratch()
 constexpr int time_limit_s = 60;
 
 #ifdef _WIN32
+// An argument as the C library of the started program splits its command
+// line: _spawnv joins the arguments with spaces, as they stand, so one with
+// a space or a tab in it is quoted, and a quote or the backslashes before
+// one are escaped.
+static std::string quoted(const std::string &a)
+{
+    if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos)
+        return a;
+    std::string q = "\"";
+    std::size_t slashes = 0;
+    for (char c : a) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        q.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+        slashes = 0;
+        q += c;
+    }
+    q.append(2 * slashes, '\\');
+    return q + "\"";
+}
+
 // Starts prog in dir with its standard streams on the box's files; the
 // process handle, or -1 with errno and the Windows error.
 static intptr_t start(const std::string &prog, const fs::path &dir, const std::vector<std::string> &args, int &error,
                       DWORD &windows_error)
 {
-    std::vector<const char *> argv{prog.c_str()};
+    std::vector<std::string> line{quoted(prog)};
     for (const std::string &a : args)
+        line.push_back(quoted(a));
+    std::vector<const char *> argv;
+    for (const std::string &a : line)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     fs::path box = dir.parent_path();
@@ -814,6 +840,12 @@ std::vector<Case> argument_cases(const std::string &program, const std::vector<E
         {.name = "an unknown argument after --help", .given = given, .status = 2, .err = unknown("-x"),
          .args = {"--help", "-x"}},
         {.name = "an unknown argument in an empty folder", .status = 2, .err = unknown("-h"), .args = {"-h"}},
+        {.name = "an unknown argument with a space in it", .given = given, .status = 2, .err = unknown("--help me"),
+         .args = {"--help me"}},
+        {.name = "an unknown argument of two lines, shown on one", .given = given, .status = 2,
+         .err = unknown("--he\\nlp"), .args = {"--he\nlp"}},
+        {.name = "an unknown argument with a tab, a CR and terminal escapes", .given = given, .status = 2,
+         .err = unknown("\\t\\r\\x1b[31mred\\x7f"), .args = {"\t\r\x1b[31mred\x7f"}},
 #ifdef _WIN32
         {.name = "/? on Windows", .given = given, .args = {"/?"}, .out = usage},
 #else

@@ -35,7 +35,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,16 +95,28 @@ inline int fail()
     return -1;
 }
 
-// A name beside the output for the new file: NAME.PID-N.tmp.
-inline bool temp_name(long pid, int n)
-{
-    int len = std::snprintf(out.temp, sizeof out.temp, "%s.%ld-%d.tmp", out.name, pid, n);
-    if (len < 0 || static_cast<std::size_t>(len) >= sizeof out.temp) {
-        errno = ENAMETOOLONG;
-        return false;
+// An output's name: a short name in the working folder, as each program's
+// is, checked as the program is compiled, so that the new file's name
+// beside it always fits in out.temp and the new file's folder is the
+// working folder. The check calls a function that is not constexpr, which
+// makes a name that breaks the rule fail to compile.
+void an_output_name_is_a_short_name_in_the_working_folder();
+
+struct output_name {
+    const char *text;
+    consteval output_name(const char *name) : text(name)
+    {
+        std::size_t n = 0;
+        for (; name[n] != '\0'; ++n)
+            if (name[n] == '/' || name[n] == '\\')
+                an_output_name_is_a_short_name_in_the_working_folder();
+        if (n == 0 || n > 100)
+            an_output_name_is_a_short_name_in_the_working_folder();
     }
-    return true;
-}
+};
+
+// A name beside the output for the new file: NAME.PID-N.tmp.
+inline void temp_name(long pid, int n) { std::snprintf(out.temp, sizeof out.temp, "%s.%ld-%d.tmp", out.name, pid, n); }
 
 // Forgets an output that a failure left open: a fuzzing driver runs one
 // program input after input, and closes what each left open itself.
@@ -160,8 +171,9 @@ inline int in_place(int keep)
     return out.fd;
 }
 
-inline int open_output(const char *name)
+inline int open_output(output_name output)
 {
+    const char *name = output.text;
     start_afresh();
     out.name = name;
     // Refused as an in-place open would be (a read-only file, a
@@ -178,8 +190,7 @@ inline int open_output(const char *name)
     }
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int n = 0; h == INVALID_HANDLE_VALUE && n < 100; ++n) {
-        if (!temp_name(static_cast<long>(GetCurrentProcessId()), n))
-            break;
+        temp_name(static_cast<long>(GetCurrentProcessId()), n);
         h = CreateFileA(out.temp, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
@@ -279,21 +290,6 @@ inline void block_signals(sigset_t *was)
 
 inline void unblock_signals(const sigset_t *was) { sigprocmask(SIG_SETMASK, was, nullptr); }
 
-// The folder of the output, where the new file must be for rename to put it
-// in the old one's place.
-inline const char *folder_of(const char *name, char (&buf)[1024])
-{
-    const char *slash = std::strrchr(name, '/');
-    if (slash == nullptr)
-        return ".";
-    std::size_t len = slash == name ? 1 : static_cast<std::size_t>(slash - name);
-    if (len >= sizeof buf)
-        return nullptr;
-    std::memcpy(buf, name, len);
-    buf[len] = '\0';
-    return buf;
-}
-
 // A new file with a name of its own beside the output, made with 0666 less
 // the umask, as the output itself would be.
 inline int named_file()
@@ -301,8 +297,7 @@ inline int named_file()
     guard_signals();
     int fd = -1;
     for (int n = 0; fd == -1 && n < 100; ++n) {
-        if (!temp_name(static_cast<long>(getpid()), n))
-            return -1;
+        temp_name(static_cast<long>(getpid()), n);
         sigset_t was;
         block_signals(&was);
         fd = ::open(out.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -319,17 +314,13 @@ inline int named_file()
     return fd;
 }
 
-// The new file: unnamed where the file system allows, else named.
+// The new file: unnamed where the file system allows, else named; in the
+// output's folder, the working folder, for rename to put it in the old
+// one's place.
 inline int new_file()
 {
 #ifdef O_TMPFILE
-    char buf[1024];
-    const char *folder = folder_of(out.name, buf);
-    if (folder == nullptr) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    int fd = ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd != -1) {
         out.how = way::unnamed;
         return fd;
@@ -367,8 +358,9 @@ inline int in_place()
     return out.fd;
 }
 
-inline int open_output(const char *name)
+inline int open_output(output_name output)
 {
+    const char *name = output.text;
     start_afresh();
     out.name = name;
     // Past a file-size limit a write then fails with EFBIG, which the
@@ -440,8 +432,7 @@ inline int link_unnamed(int fd)
 {
     guard_signals();
     for (int n = 0; n < 100; ++n) {
-        if (!temp_name(static_cast<long>(getpid()), n))
-            return -1;
+        temp_name(static_cast<long>(getpid()), n);
         sigset_t was;
         block_signals(&was);
         int r = link_fd(fd, out.temp);

@@ -198,6 +198,20 @@ std::vector<kit::Case> kept()
                                             .status = 128 + SIGTERM,
                                             .stop = {S::at_write, SIGTERM, 0}}));
     t.push_back(kit::without_unnamed_files(kit::with_file_limit({"past the file-size limit", {old_row()}, {}, 1, too_large}, 2)));
+    // A disk that fails as a row written in place is emptied, or as the
+    // new row's file is closed, as a network file system's close reports
+    // a write it could not finish.
+    t.push_back(kit::with_refusal({.name = "dovak.in a link, the disk failing as it is emptied",
+                                   .given = {kit::file("real.in", "1\n1 "), kit::link("dovak.in", "real.in")},
+                                   .want = {kit::link("dovak.in", "real.in")},
+                                   .status = 1,
+                                   .err = "dovak_helper: cannot write dovak.in: Input/output error\n"},
+                                  kit::Refusal::truncate, EIO));
+    t.push_back({.name = "the close fails, no old row",
+                 .want = {kit::none("dovak.in")},
+                 .status = 1,
+                 .err = "dovak_helper: cannot write dovak.in: Input/output error\n",
+                 .stop = {.at = S::at_close, .error = EIO}});
     for (const auto &[name, stop] : moments) {
         t.push_back({.name = name, .given = {old_row()}, .status = 128 + stop.signal, .stop = stop});
         // With no old row, the link that names the new one puts it in

@@ -31,7 +31,9 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -242,12 +244,11 @@ static std::string without_count_errors(std::string err)
     return err;
 }
 
-// Gives this process a /dev of its own, an empty one, so that a program it
-// runs finds no /dev/null, as in a bare chroot: a mount namespace of its
-// own (in a user namespace of its own where the tests do not run as root,
-// the user mapped to itself) with an empty tmpfs on /dev. False where the
-// system refuses. Called between fork and exec: no allocation.
-static bool hide_dev()
+// Gives this process a mount namespace of its own (in a user namespace of
+// its own where the tests do not run as root, the user mapped to itself),
+// its mounts private to it. False where the system refuses. Called between
+// fork and exec: no allocation.
+static bool own_mounts()
 {
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
@@ -271,8 +272,25 @@ static bool hide_dev()
         if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", uids) || !put("/proc/self/gid_map", gids))
             return false;
     }
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount("none", "/dev", "tmpfs", 0, nullptr) == 0;
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Gives this process a /dev of its own, an empty one, so that a program it
+// runs finds no /dev/null, as in a bare chroot: an empty tmpfs on /dev.
+static bool hide_dev() { return own_mounts() && mount("none", "/dev", "tmpfs", 0, nullptr) == 0; }
+
+// Puts dir on a file system mounted read-only, for this process and what it
+// runs: dir bound onto itself, then made read-only. The flags that the
+// mount it lies on has and a user namespace may not take away go with it.
+static bool make_read_only(const char *dir)
+{
+    struct statvfs fs;
+    if (statvfs(dir, &fs) != 0 || !own_mounts() || mount(dir, dir, nullptr, MS_BIND, nullptr) != 0)
+        return false;
+    unsigned long keep = (fs.f_flag & ST_NOSUID ? MS_NOSUID : 0) | (fs.f_flag & ST_NODEV ? MS_NODEV : 0) |
+                         (fs.f_flag & ST_NOEXEC ? MS_NOEXEC : 0) | (fs.f_flag & ST_NOATIME ? MS_NOATIME : 0) |
+                         (fs.f_flag & ST_NODIRATIME ? MS_NODIRATIME : 0) | (fs.f_flag & ST_RELATIME ? MS_RELATIME : 0);
+    return mount(nullptr, dir, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | keep, nullptr) == 0;
 }
 
 // Where every folder on the way to p may be entered by anyone.
@@ -287,39 +305,153 @@ static bool open_to_all(const fs::path &p)
     }
 }
 
-// Makes opening an unnamed file fail with EOPNOTSUPP in this process and
-// what it runs, as on a file system without them; false where it cannot.
-static bool refuse_unnamed_files()
+// Makes the system calls of each refusal fail with its errno in this
+// process and what it runs, by a seccomp filter; false where it cannot.
+// Called between fork and exec: no allocation.
+static bool refuse(const std::vector<Refusal> &refused)
 {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__O_TMPFILE)
+#if defined(__x86_64__) || defined(__i386__)
 #ifdef __x86_64__
     constexpr std::uint32_t this_arch = AUDIT_ARCH_X86_64;
 #else
     constexpr std::uint32_t this_arch = AUDIT_ARCH_I386;
 #endif
-    constexpr unsigned arch = offsetof(seccomp_data, arch), nr = offsetof(seccomp_data, nr);
-    // The flags, the low half of the third argument of openat, the second of open.
-    constexpr unsigned openat_flags = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t),
-                       open_flags = offsetof(seccomp_data, args) + 1 * sizeof(std::uint64_t);
-    sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arch),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_arch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, nr),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, openat_flags),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 3, 4),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, open_flags),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, __O_TMPFILE, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    // A call the filter refuses: every call of number nr, or those whose
+    // argument arg (its low half) has every bit of bits set.
+    struct rule {
+        long nr;
+        int arg;
+        std::uint32_t bits;
     };
-    sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    constexpr std::uint32_t create_new = O_CREAT | O_EXCL;
+    sock_filter code[128];
+    unsigned short n = 0;
+    auto put = [&](sock_filter f) {
+        if (n < std::size(code))
+            code[n] = f;
+        ++n;
+    };
+    constexpr unsigned arch = offsetof(seccomp_data, arch), nr = offsetof(seccomp_data, nr);
+    put(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arch));
+    put(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_arch, 1, 0));
+    put(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    for (const Refusal &r : refused) {
+        rule rules[3] = {{-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}};
+        switch (r.call) {
+        case Refusal::open_unnamed:
+            rules[0] = {SYS_openat, 2, __O_TMPFILE};
+            rules[1] = {SYS_open, 1, __O_TMPFILE};
+            break;
+        case Refusal::create_new:
+            rules[0] = {SYS_openat, 2, create_new};
+            rules[1] = {SYS_open, 1, create_new};
+            break;
+        case Refusal::link_by_fd:
+            rules[0] = {SYS_linkat, 4, AT_EMPTY_PATH};
+            break;
+        case Refusal::link:
+            rules[0] = {SYS_linkat, -1, 0};
+            break;
+        case Refusal::swap:
+            rules[0] = {SYS_renameat2, 4, RENAME_EXCHANGE};
+            break;
+        case Refusal::renameat2:
+            rules[0] = {SYS_renameat2, -1, 0};
+            break;
+        case Refusal::rename:
+            rules[0] = {SYS_rename, -1, 0};
+            rules[1] = {SYS_renameat, -1, 0};
+            rules[2] = {SYS_renameat2, -1, 0};
+            break;
+        case Refusal::chown:
+            rules[0] = {SYS_fchown, -1, 0};
+#ifdef SYS_fchown32
+            rules[1] = {SYS_fchown32, -1, 0};
+#endif
+            break;
+        case Refusal::truncate:
+            rules[0] = {SYS_ftruncate, -1, 0};
+#ifdef SYS_ftruncate64
+            rules[1] = {SYS_ftruncate64, -1, 0};
+#endif
+            break;
+        }
+        for (const rule &u : rules) {
+            if (u.nr == -1)
+                continue;
+            const auto refusal = static_cast<std::uint32_t>(SECCOMP_RET_ERRNO | (r.error & SECCOMP_RET_DATA));
+            put(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, nr));
+            if (u.arg == -1) {
+                put(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(u.nr), 0, 1));
+            } else {
+                put(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(u.nr), 0, 4));
+                put(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                             static_cast<std::uint32_t>(offsetof(seccomp_data, args) + u.arg * sizeof(std::uint64_t))));
+                put(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, u.bits));
+                put(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, u.bits, 0, 1));
+            }
+            put(BPF_STMT(BPF_RET | BPF_K, refusal));
+        }
+    }
+    put(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    if (n > std::size(code)) {
+        errno = E2BIG;
+        return false;
+    }
+    sock_fprog prog{n, code};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 #else
+    (void)refused;
     errno = ENOSYS;
     return false;
+#endif
+}
+
+// Fails the system call the traced program is stopped at the start of with
+// error: a close is made, then reports it; any other call is not made. True
+// where the program ended meanwhile, its status in st.
+static bool fail_call(pid_t pid, bool made, int error, int &st)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    user_regs_struct regs;
+    if (!made) {
+        if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+            throw unsupported(std::string("cannot read the program's registers: ") + std::strerror(errno));
+#ifdef __x86_64__
+        regs.orig_rax = static_cast<unsigned long long>(-1);
+#else
+        regs.orig_eax = -1;
+#endif
+        if (ptrace(PTRACE_SETREGS, pid, nullptr, &regs) != 0)
+            throw unsupported(std::string("cannot skip the program's system call: ") + std::strerror(errno));
+    }
+    // On to the call's end; a signal on the way is handed on.
+    for (int pass = 0;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pass))) != 0 &&
+            errno != ESRCH)
+            throw std::runtime_error(std::string("cannot follow the program: ") + std::strerror(errno));
+        while (waitpid(pid, &st, 0) == -1)
+            if (errno != EINTR)
+                throw std::runtime_error(std::string("cannot wait for the program: ") + std::strerror(errno));
+        if (WIFEXITED(st) || WIFSIGNALED(st))
+            return true;
+        if (WIFSTOPPED(st) && WSTOPSIG(st) == (SIGTRAP | 0x80))
+            break;
+        pass = WIFSTOPPED(st) ? WSTOPSIG(st) : 0;
+    }
+    if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
+        throw unsupported(std::string("cannot read the program's registers: ") + std::strerror(errno));
+#ifdef __x86_64__
+    regs.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
+#else
+    regs.eax = -error;
+#endif
+    if (ptrace(PTRACE_SETREGS, pid, nullptr, &regs) != 0)
+        throw unsupported(std::string("cannot fail the program's system call: ") + std::strerror(errno));
+    return false;
+#else
+    (void)pid, (void)made, (void)error, (void)st;
+    throw unsupported("no system call to fail on this CPU");
 #endif
 }
 
@@ -341,8 +473,9 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
         wait_for();
         throw unsupported(std::string("cannot trace the program: ") + std::strerror(errno));
     }
-    long written = 0;          // bytes the program has written to files of its own
-    unsigned long long fd = 0; // the descriptor of the write under way
+    long written = 0;               // bytes the program has written to files of its own
+    unsigned long long fd = 0;      // the descriptor of the write under way
+    unsigned long long last_fd = 0; // that of the last write to a file of its own
     for (int pass = 0;;) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pass))) != 0 &&
             errno != ESRCH)
@@ -374,12 +507,21 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
             continue;
         const auto nr = call.entry.nr;
         fd = nr == SYS_write ? call.entry.args[0] : 0;
+        if (fd > 2)
+            last_fd = fd;
         bool renames = nr == SYS_renameat || nr == SYS_renameat2;
 #ifdef SYS_rename
         renames = renames || nr == SYS_rename;
 #endif
         if ((stop.at == Stop::at_write && fd > 2 && written >= stop.n) || (stop.at == Stop::at_link && nr == SYS_linkat) ||
-            (stop.at == Stop::at_rename && renames)) {
+            (stop.at == Stop::at_rename && renames) ||
+            (stop.at == Stop::at_close && nr == SYS_close && last_fd > 2 && call.entry.args[0] == last_fd)) {
+            if (stop.error != 0) {
+                if (fail_call(pid, nr == SYS_close, stop.error, st))
+                    return true;
+                ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+                return false;
+            }
             kill(pid, stop.signal);
             ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
             return false;
@@ -477,6 +619,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
             fail(2);
         if (how.no_dev && !hide_dev())
             fail(7);
+        if (how.read_only && !make_read_only(dir.c_str()))
+            fail(8);
         if (chdir(dir.c_str()) != 0)
             fail(3);
         if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
@@ -484,12 +628,12 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
 #ifdef KIT_SANITIZED
         // LeakSanitizer cannot look at the program's threads from under the
         // filter, and fails the run where it would: those runs go without it.
-        if (how.no_unnamed_files) {
+        if (!how.refused.empty()) {
             const char *was = getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string(was != nullptr ? was : "") + ":detect_leaks=0").c_str(), 1);
         }
 #endif
-        if (how.no_unnamed_files && !refuse_unnamed_files())
+        if (!how.refused.empty() && !refuse(how.refused))
             fail(6);
         exec_program(argv.data());
         fail(4);
@@ -508,8 +652,9 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     if (got == static_cast<ssize_t>(sizeof what) && what[0] >= 5) {
         waitpid(pid, nullptr, 0);
         throw unsupported(std::string(what[0] == 5   ? "cannot trace the program: "
-                                      : what[0] == 6 ? "cannot take unnamed files away: "
-                                                     : "no mount namespace to hide /dev in: ") +
+                                      : what[0] == 6 ? "cannot refuse the program's system calls: "
+                                      : what[0] == 7 ? "no mount namespace to hide /dev in: "
+                                                     : "no mount namespace to make the folder read-only in: ") +
                           std::strerror(what[1]));
     }
 
@@ -538,7 +683,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     if (got == static_cast<ssize_t>(sizeof what)) {
         static const char *const step[] = {"set up its standard streams", "drop to the user nobody",
                                            "set its limits", "enter its folder",
-                                           "run it", "trace it", "take unnamed files away", "hide /dev"};
+                                           "run it", "trace it", "refuse its system calls", "hide /dev",
+                                           "make its folder read-only"};
         throw std::runtime_error("cannot start " + prog + ": cannot " + step[what[0]] + ": " +
                                  std::strerror(what[1]));
     }
@@ -620,6 +766,10 @@ static void lay_out(const fs::path &dir, const Entry &e)
     }
     if (e.mode != -1)
         fs::permissions(p, static_cast<fs::perms>(e.mode));
+#ifndef _WIN32
+    if ((e.uid != -1 || e.gid != -1) && lchown(p.c_str(), static_cast<uid_t>(e.uid), static_cast<gid_t>(e.gid)) != 0)
+        throw std::runtime_error("cannot give " + p.string() + " its owner: " + std::strerror(errno));
+#endif
 }
 
 bool sanitized()
@@ -805,10 +955,13 @@ static bool documented_error(const std::string &err)
 bool fault(const Case &c)
 {
     bool full_disk = c.out_full;
-    for (const Entry &e : c.given)
+    bool owner = false;
+    for (const Entry &e : c.given) {
         full_disk = full_disk || (e.kind == Entry::link && e.text.str() == "/dev/full");
-    return full_disk || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 || c.unprivileged_in != -1 ||
-           c.stop.at != Stop::never || c.no_unnamed_files || c.no_dev;
+        owner = owner || e.uid != -1 || e.gid != -1;
+    }
+    return full_disk || owner || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 || c.unprivileged_in != -1 ||
+           c.stop.at != Stop::never || !c.refused.empty() || c.read_only || c.no_dev;
 }
 
 std::vector<Case> faults_of(const std::vector<Case> &table, bool faults)
@@ -932,8 +1085,10 @@ void check(const std::string &prog, const Case &c)
         GTEST_SKIP() << "no limit on file size can be set here";
     if (c.stop.at > Stop::after_ms)
         GTEST_SKIP() << "no system call to stop a Windows program at";
-    if (c.no_unnamed_files)
-        GTEST_SKIP() << "a Windows program's new output always has a name";
+    if (!c.refused.empty())
+        GTEST_SKIP() << "no system calls to refuse a Windows program (and its new output always has a name)";
+    if (c.read_only)
+        GTEST_SKIP() << "no read-only mount of a folder on Windows";
     if (c.closed != -1)
         GTEST_SKIP() << "no closed standard streams on Windows";
     if (c.no_dev)
@@ -946,6 +1101,15 @@ void check(const std::string &prog, const Case &c)
         if (e.kind == Entry::link)
             GTEST_SKIP() << "no symbolic links (to /dev/full, say) on Windows";
 #endif
+    for (const Entry &e : c.given) {
+#ifdef _WIN32
+        if (e.uid != -1 || e.gid != -1)
+            GTEST_SKIP() << "no owners to give a file on Windows";
+#else
+        if ((e.uid != -1 || e.gid != -1) && geteuid() != 0)
+            GTEST_SKIP() << "only root may give a file another owner";
+#endif
+    }
     fs::path box = scratch();
     fs::path dir = box / "work";
     fs::create_directory(dir);
@@ -967,7 +1131,8 @@ void check(const std::string &prog, const Case &c)
                  .stop = c.stop,
                  .args = c.args,
                  .out_full = c.out_full,
-                 .no_unnamed_files = c.no_unnamed_files,
+                 .refused = c.refused,
+                 .read_only = c.read_only,
                  .no_dev = c.no_dev,
                  .ignored = c.ignored});
     } catch (const unsupported &e) {
@@ -1000,10 +1165,15 @@ void check(const std::string &prog, const Case &c)
         ASSERT_TRUE(fs::is_regular_file(p)) << e.name << " is missing";
         std::string got = text_of(p);
         EXPECT_TRUE(got == e.text.str()) << e.name << ": " << difference(e.text, got);
-#ifndef _WIN32 // where a file has no permission bits, only a read-only mark
+#ifndef _WIN32 // where a file has no permission bits, only a read-only mark, and no owner
         if (e.mode != -1) {
             EXPECT_EQ(static_cast<int>(fs::status(p).permissions() & fs::perms::mask), e.mode)
                 << e.name << ": mode " << std::oct << static_cast<int>(fs::status(p).permissions() & fs::perms::mask);
+        }
+        struct stat st;
+        if ((e.uid != -1 || e.gid != -1) && stat(p.c_str(), &st) == 0) {
+            EXPECT_EQ(static_cast<int>(st.st_uid), e.uid == -1 ? static_cast<int>(st.st_uid) : e.uid) << e.name << ": owner";
+            EXPECT_EQ(static_cast<int>(st.st_gid), e.gid == -1 ? static_cast<int>(st.st_gid) : e.gid) << e.name << ": group";
         }
 #endif
     }

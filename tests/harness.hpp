@@ -2,6 +2,7 @@
 // and compares what it leaves behind with what a case expects.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <csignal>
 #include <filesystem>
@@ -36,6 +37,9 @@ struct Entry {
     // A file's size, where it is larger than its text: the rest is a hole,
     // read as zeros, which takes no room on the disk. 0: the text's size.
     std::uintmax_t size = 0;
+    // The owner and group to give a given file, where the tests run as root
+    // (elsewhere a case with one is skipped), or -1.
+    int uid = -1, gid = -1;
 };
 
 inline Entry file(std::string name, Bytes text) { return {Entry::file, std::move(name), std::move(text)}; }
@@ -57,12 +61,23 @@ inline Entry with_size(Entry e, std::uintmax_t size)
     e.size = size;
     return e;
 }
+inline Entry with_owner(Entry e, int uid, int gid)
+{
+    e.uid = uid;
+    e.gid = gid;
+    return e;
+}
 
 // A signal sent to the program at a chosen moment, on Linux: elsewhere a
 // case with one is skipped. At a system call the program is stopped as it
 // makes the call (by ptrace) and the signal sent: SIGKILL ends it before the
 // call, any other signal comes once the call is done. Where the program
 // cannot be traced (under an emulator, say), the case is skipped.
+//
+// Where error is not 0, no signal is sent: the call at that moment fails
+// with that errno instead, and the program goes on untraced. A close is
+// made all the same and then reports the failure, as a network file system
+// reports a write it could not finish; any other call is not made.
 struct Stop {
     enum Moment {
         never,
@@ -70,9 +85,30 @@ struct Stop {
         at_write,  // the first write once n bytes have gone to files other than the standard streams
         at_link,   // linkat, which names an unnamed file
         at_rename, // rename, which puts the new file in the old one's place
+        at_close,  // the close of the file written last, other than the standard streams
     } at = never;
     int signal = 0;
     long n = 0;
+    int error = 0;
+};
+
+// A system call that the system refuses every time the program makes it,
+// with this errno, as an older kernel, another file system or a failing
+// disk refuses it: a seccomp filter. Linux on x86 only: elsewhere a case
+// with one is skipped.
+struct Refusal {
+    enum Call {
+        open_unnamed, // opening an unnamed file (O_TMPFILE)
+        create_new,   // creating a file that must not exist yet (O_CREAT | O_EXCL)
+        link_by_fd,   // linkat of a descriptor (AT_EMPTY_PATH)
+        link,         // every linkat
+        swap,         // renameat2 of two names that swap (RENAME_EXCHANGE)
+        renameat2,    // every renameat2
+        rename,       // every rename, renameat and renameat2
+        chown,        // fchown
+        truncate,     // ftruncate
+    } call;
+    int error;
 };
 
 // A signal's name, for the names of cases.
@@ -129,10 +165,15 @@ struct Case {
     // Standard output on a full disk (/dev/full). Not on Windows, where such
     // a case is skipped.
     bool out_full = false;
-    // The file system has no unnamed files: opening one (O_TMPFILE) fails
-    // with EOPNOTSUPP, as a seccomp filter makes it. Linux on x86-64 only:
+    // The system calls the system refuses (without_unnamed_files adds the
+    // file system that has no unnamed files: opening one fails with
+    // EOPNOTSUPP).
+    std::vector<Refusal> refused = {};
+    // The program's folder is on a file system mounted read-only: a mount
+    // namespace of its own, as for no_dev, where it is bound read-only onto
+    // itself. Only on Linux, where the system gives the program one;
     // elsewhere such a case is skipped.
-    bool no_unnamed_files = false;
+    bool read_only = false;
     // The program sees an empty /dev, as in a bare chroot: no /dev/null to
     // open. Only on Linux, where the system gives the program a mount
     // namespace of its own; elsewhere such a case is skipped.
@@ -162,13 +203,19 @@ inline Case with_stop(Case c, Stop stop)
 inline Case without_unnamed_files(Case c)
 {
     c.name += ", no unnamed files";
-    c.no_unnamed_files = true;
+    c.refused.push_back({Refusal::open_unnamed, EOPNOTSUPP});
+    return c;
+}
+inline Case with_refusal(Case c, Refusal::Call call, int error)
+{
+    c.refused.push_back({call, error});
     return c;
 }
 
 // Whether a case is of the group faults: the system fails the program, or
 // may: a full disk, a limit on memory or on file size, a closed standard
-// stream, permission bits, a signal, no unnamed files, no /dev. A table's
+// stream, permission bits, another owner, a signal, a refused system call,
+// a read-only file system, no /dev. A table's
 // faults are instantiated as Faults/..., which the build puts in the group.
 bool fault(const Case &c);
 // The cases of a table that are faults, or those that are not.
@@ -242,7 +289,8 @@ struct How {
     // the program as two.
     std::vector<std::string> args = {};
     bool out_full = false; // standard output on /dev/full
-    bool no_unnamed_files = false;
+    std::vector<Refusal> refused = {};
+    bool read_only = false; // the folder on a read-only file system of the program's own
     bool no_dev = false;   // an empty /dev of the program's own
     int ignored = 0;       // a signal the program starts with ignored, or 0
 };

@@ -108,6 +108,20 @@ std::vector<Case> signalled()
                                             .want = {kit::file("mirel0.out", "4\n")},
                                             .status = 128 + SIGTERM,
                                             .stop = {S::at_rename, SIGTERM, 0}}));
+    // A disk that fails as an answer written in place is emptied, after
+    // the scan, or as the new answer is put in place.
+    t.push_back(kit::with_refusal({.name = "mirel0.out a link, the disk failing as it is emptied",
+                                   .given = {kit::file("mirel.in", "5 3 7"), kit::file("real.out", "an earlier answer\n"),
+                                             kit::link("mirel0.out", "real.out")},
+                                   .want = {kit::link("mirel0.out", "real.out")},
+                                   .status = 1,
+                                   .err = "mirel0: cannot write mirel0.out: Input/output error\n"},
+                                  kit::Refusal::truncate, EIO));
+    t.push_back(kit::with_refusal({.name = "the disk fails at the swap",
+                                   .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
+                                   .status = 1,
+                                   .err = "mirel0: cannot write mirel0.out: Input/output error\n"},
+                                  kit::Refusal::rename, EIO));
 #endif
     return t;
 }

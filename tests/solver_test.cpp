@@ -205,6 +205,114 @@ std::vector<Case> signalled()
 #endif
 }
 
+// The system failing the steps that replace dovak.out, as another kernel,
+// another file system or a failing disk fails them: the new output put in
+// place by another way where there is one, else the error said, an earlier
+// dovak.out kept as it was (or none made) and no new file left beside it.
+std::vector<Case> refused()
+{
+#ifdef _WIN32
+    return {}; // no system calls to refuse, nor owners to keep
+#else
+    using R = kit::Refusal;
+    const kit::Entry in = kit::file("dovak3.in", row("101"));
+    const std::string solved = "1 2 3 \n" + nl(8);
+    const kit::Entry new_output = kit::file("dovak.out", solved);
+    auto refusing = [](Case c, R::Call call, int error) { return kit::with_refusal(std::move(c), call, error); };
+    auto kept = [&](std::string name, std::string err) {
+        return Case{.name = std::move(name), .given = {in, old_output()}, .status = 1, .err = "dovak222: " + err + "\n"};
+    };
+    auto none = [&](std::string name, std::string err) {
+        return Case{.name = std::move(name), .given = {in}, .want = {kit::none("dovak.out")}, .status = 1,
+                    .err = "dovak222: " + err + "\n"};
+    };
+    auto replaced = [&](std::string name) { return Case{.name = std::move(name), .given = {in, old_output()}, .want = {new_output}}; };
+    auto made = [&](std::string name) { return Case{.name = std::move(name), .given = {in}, .want = {new_output}}; };
+    const int nobody = 65534;
+    return {
+        // A kernel before unnamed files takes O_TMPFILE for O_DIRECTORY,
+        // and a file system without them may say EINVAL: a named new file.
+        refusing(replaced("unnamed files taken for a folder, as by a kernel before 3.11"), R::open_unnamed, EISDIR),
+        refusing(made("unnamed files refused with EINVAL, no old output"), R::open_unnamed, EINVAL),
+        refusing(none("no room for the new file", "cannot open dovak.out: No space left on device"), R::open_unnamed,
+                 ENOSPC),
+        refusing(kept("no room for the new file, old output", "cannot open dovak.out: No space left on device"),
+                 R::open_unnamed, ENOSPC),
+        // A security module that refuses new files in the folder, but lets
+        // the old output be written: written in place.
+        refusing(replaced("new files refused with EACCES, written in place"), R::open_unnamed, EACCES),
+        refusing(replaced("new files refused with EPERM, written in place"), R::open_unnamed, EPERM),
+        // Where there are no unnamed files, the named ones.
+        kit::without_unnamed_files(refusing(kept("every temporary name taken", "cannot open dovak.out: File exists"),
+                                            R::create_new, EEXIST)),
+        kit::without_unnamed_files(refusing(none("quota exceeded by the new file", "cannot open dovak.out: Disk quota exceeded"),
+                                            R::create_new, EDQUOT)),
+        kit::without_unnamed_files(refusing(replaced("named new files refused with EACCES, written in place"),
+                                            R::create_new, EACCES)),
+        // Some kernels keep a link by descriptor to the privileged: the
+        // new file is linked in through /proc/self/fd.
+        refusing(made("the link by descriptor refused with ENOENT, no old output"), R::link_by_fd, ENOENT),
+        refusing(replaced("the link by descriptor refused with EPERM"), R::link_by_fd, EPERM),
+        refusing(none("no room to name the new output", "cannot write dovak.out: No space left on device"), R::link,
+                 ENOSPC),
+        refusing(kept("the disk fails as the new output is named", "cannot write dovak.out: Input/output error"), R::link,
+                 EIO),
+        // Another name taken for each the program tries.
+        refusing(kept("every temporary name taken as the new output is named", "cannot write dovak.out: File exists"),
+                 R::link, EEXIST),
+        refusing(none("the output's name and every temporary name taken meanwhile", "cannot write dovak.out: File exists"),
+                 R::link, EEXIST),
+        // A file system that cannot swap two names, and a kernel before
+        // renameat2: the new output renamed over the old one.
+        refusing(replaced("no swap of names on this file system"), R::swap, EINVAL),
+        refusing(replaced("no renameat2 in this kernel"), R::renameat2, ENOSYS),
+        refusing(kept("the disk fails at the swap", "cannot write dovak.out: Input/output error"), R::rename, EIO),
+        refusing(refusing(kept("no swap, and the disk fails at the rename", "cannot write dovak.out: Input/output error"),
+                          R::swap, EINVAL),
+                 R::rename, EIO),
+        kit::without_unnamed_files(
+            refusing(kept("the disk fails at the rename", "cannot write dovak.out: Input/output error"), R::rename, EIO)),
+        // The close reports a write the file system could not finish, as a
+        // network file system's does.
+        kit::with_stop(none("the close fails", "cannot write dovak.out: Input/output error"),
+                       {.at = kit::Stop::at_close, .error = EIO}),
+        kit::without_unnamed_files(kit::with_stop(kept("the close fails", "cannot write dovak.out: Input/output error"),
+                                                  {.at = kit::Stop::at_close, .error = EIO})),
+        // Written in place, and emptied first: a disk that fails then.
+        refusing({.name = "the disk fails as an output written in place is emptied",
+                  .given = {in, kit::file("real.out", "an earlier result\n"), kit::link("dovak.out", "real.out")},
+                  .status = 1,
+                  .err = "dovak222: cannot write dovak.out: Input/output error\n"},
+                 R::truncate, EIO),
+        // An old output of another owner (root may give the new file any):
+        // the new one keeps its owner and group, or is written in place
+        // where the file system refuses them, as NFS refuses root.
+        {.name = "old output of another owner",
+         .given = {in, kit::with_owner(old_output(), nobody, nobody)},
+         .want = {kit::with_owner(new_output, nobody, nobody)}},
+        {.name = "old output of another group",
+         .given = {in, kit::with_owner(old_output(), -1, nobody)},
+         .want = {kit::with_owner(new_output, -1, nobody)}},
+        refusing({.name = "old output of another owner, who may not be given",
+                  .given = {in, kit::with_owner(old_output(), nobody, nobody)},
+                  .want = {kit::with_owner(new_output, nobody, nobody)}},
+                 R::chown, EPERM),
+        // Nothing can be written there: said at once, the old output kept.
+        {.name = "output folder on a read-only file system",
+         .given = {in, old_output()},
+         .status = 1,
+         .err = "dovak222: cannot open dovak.out: Read-only file system\n",
+         .read_only = true},
+        {.name = "output folder on a read-only file system, no old output",
+         .given = {in},
+         .want = {kit::none("dovak.out")},
+         .status = 1,
+         .err = "dovak222: cannot open dovak.out: Read-only file system\n",
+         .read_only = true},
+    };
+#endif
+}
+
 std::vector<Case> make_cases()
 {
     std::vector<Case> t = {
@@ -365,6 +473,7 @@ std::vector<Case> make_cases()
     };
     auto add = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
     add(signalled());
+    add(refused());
     add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));
 #ifdef _WIN32
     add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot open dovak3.in: Permission denied"));

@@ -369,6 +369,9 @@ static bool refuse(const std::vector<Refusal> &refused)
             rules[1] = {SYS_fchown32, -1, 0};
 #endif
             break;
+        case Refusal::chmod:
+            rules[0] = {SYS_fchmod, -1, 0};
+            break;
         case Refusal::truncate:
             rules[0] = {SYS_ftruncate, -1, 0};
 #ifdef SYS_ftruncate64

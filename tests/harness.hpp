@@ -106,6 +106,7 @@ struct Refusal {
         renameat2,    // every renameat2
         rename,       // every rename, renameat and renameat2
         chown,        // fchown
+        chmod,        // fchmod
         truncate,     // ftruncate
     } call;
     int error;

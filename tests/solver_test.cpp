@@ -266,6 +266,7 @@ std::vector<Case> refused()
         // renameat2: the new output renamed over the old one.
         refusing(replaced("no swap of names on this file system"), R::swap, EINVAL),
         refusing(replaced("no renameat2 in this kernel"), R::renameat2, ENOSYS),
+        refusing(replaced("the old output gone at the swap"), R::swap, ENOENT),
         refusing(kept("the disk fails at the swap", "cannot write dovak.out: Input/output error"), R::rename, EIO),
         refusing(refusing(kept("no swap, and the disk fails at the rename", "cannot write dovak.out: Input/output error"),
                           R::swap, EINVAL),
@@ -278,6 +279,14 @@ std::vector<Case> refused()
                        {.at = kit::Stop::at_close, .error = EIO}),
         kit::without_unnamed_files(kit::with_stop(kept("the close fails", "cannot write dovak.out: Input/output error"),
                                                   {.at = kit::Stop::at_close, .error = EIO})),
+        // A file system that keeps no modes refuses the old output's.
+        refusing({.name = "the old output's mode refused to the new file",
+                  .given = {in, kit::with_mode(old_output(), 0640)},
+                  .status = 1,
+                  .err = "dovak222: cannot open dovak.out: Operation not permitted\n"},
+                 R::chmod, EPERM),
+        // A write interrupted before it wrote anything is made again.
+        kit::with_stop(replaced("a write interrupted"), {.at = kit::Stop::at_write, .error = EINTR}),
         // Written in place, and emptied first: a disk that fails then.
         refusing({.name = "the disk fails as an output written in place is emptied",
                   .given = {in, kit::file("real.out", "an earlier result\n"), kit::link("dovak.out", "real.out")},

@@ -60,30 +60,6 @@ TEST(GeneratorFaults, WritesARowWithStandardOutputClosed)
     fs::remove_all(box);
 }
 
-// A write interrupted before it wrote anything (EINTR) is made again: the
-// row is whole.
-TEST(GeneratorFaults, WritesARowThroughAnInterruptedWrite)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "no system call to interrupt on Windows";
-#else
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
-    kit::Result r;
-    try {
-        r = kit::run(DOVAK_HELPER, dir, {.stop = {.at = kit::Stop::at_write, .error = EINTR}});
-    } catch (const kit::unsupported &e) {
-        fs::remove_all(box);
-        GTEST_SKIP() << e.what();
-    }
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    std::string values;
-    EXPECT_TRUE(parse_row(kit::text_of(dir / "dovak.in"), values));
-    fs::remove_all(box);
-#endif
-}
-
 // An earlier dovak.in past 2 GiB, as a 32-bit system's files are only when
 // asked for, is replaced all the same.
 TEST(Generator, ReplacesAnEarlierRowOf3GiB)

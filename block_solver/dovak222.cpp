@@ -38,6 +38,7 @@
 #include "arguments.hpp"
 #include "number_writer.hpp"
 #include "replace.hpp"
+#include "streams.hpp"
 
 namespace {
 
@@ -118,20 +119,6 @@ unsigned char *out_file::limit() { return st.olimit; }
 {
     std::fprintf(stderr, "dovak222: %s: %s\n", what, why);
     DOVAK222_EXIT(1);
-}
-
-// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they are
-// not, so that no file opened later takes a standard stream's place: with
-// standard error closed, dovak.out would be opened as descriptor 2 and take
-// the error messages. Windows keeps the standard streams' slots whether or
-// not they are open.
-void standard_streams()
-{
-#ifndef _WIN32
-    for (int fd = 0; fd < 3; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
-            die("cannot open /dev/null", std::strerror(errno));
-#endif
 }
 
 // The two files are the system's own descriptors, without a C stream: a
@@ -808,7 +795,8 @@ constexpr char usage[] = "Usage: dovak222 [--help | --version]\n"
 int main(int argc, char **argv)
 {
     kit::take_arguments(argc, argv, "dovak222", usage);
-    standard_streams();
+    if (!kit::standard_streams())
+        die("cannot open /dev/null", std::strerror(errno));
     open_in();
     std::int64_t n = rd();
     solve(n);

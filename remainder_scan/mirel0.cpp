@@ -27,6 +27,7 @@
 
 #include "arguments.hpp"
 #include "replace.hpp"
+#include "streams.hpp"
 
 namespace {
 
@@ -45,20 +46,6 @@ int fout = -1; // the new mirel0.out, or the old one where it is written in plac
 {
     std::fprintf(stderr, "mirel0: %s: %s\n", what, why);
     MIREL0_EXIT(1);
-}
-
-// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they are
-// not, so that no file opened later takes a standard stream's place: with
-// standard error closed, mirel0.out would be opened as descriptor 2 and take
-// the error messages. Windows keeps the standard streams' slots whether or
-// not they are open.
-void standard_streams()
-{
-#ifndef _WIN32
-    for (int fd = 0; fd < 3; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
-            die("cannot open /dev/null", std::strerror(errno));
-#endif
 }
 
 void open_in()
@@ -436,7 +423,8 @@ constexpr char usage[] = "Usage: mirel0 [--help | --version]\n"
 int main(int argc, char **argv)
 {
     kit::take_arguments(argc, argv, "mirel0", usage);
-    standard_streams();
+    if (!kit::standard_streams())
+        die("cannot open /dev/null", std::strerror(errno));
     open_in();
     read_input();
     // Opened only once the input is known to be good, so that a bad input

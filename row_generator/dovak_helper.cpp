@@ -26,6 +26,7 @@
 
 #include "arguments.hpp"
 #include "replace.hpp"
+#include "streams.hpp"
 
 // The seed is the time in seconds, which a 32-bit time_t holds only until
 // January 2038.
@@ -53,18 +54,6 @@ std::string text; // the row file, written out at once when it is whole
 {
     std::fprintf(stderr, "dovak_helper: %s: %s\n", what, why);
     std::exit(1);
-}
-
-// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they are
-// not, so that dovak.in does not take a standard stream's place. Windows
-// keeps the standard streams' slots whether or not they are open.
-void standard_streams()
-{
-#ifndef _WIN32
-    for (int fd = 0; fd < 3; ++fd)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
-            die("cannot open /dev/null", std::strerror(errno));
-#endif
 }
 
 // One draw of 15 bits, 0 to 32767. A generator with wider draws (glibc's
@@ -118,7 +107,8 @@ constexpr char usage[] = "Usage: dovak_helper [--help | --version]\n"
 int main(int argc, char **argv)
 {
     kit::take_arguments(argc, argv, "dovak_helper", usage);
-    standard_streams();
+    if (!kit::standard_streams())
+        die("cannot open /dev/null", std::strerror(errno));
     std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
     int fd = replace::open_output("dovak.in");
     if (fd == -1)

@@ -207,6 +207,19 @@ std::vector<kit::Case> kept()
                                    .status = 1,
                                    .err = "dovak_helper: cannot write dovak.in: Input/output error\n"},
                                   kit::Refusal::truncate, EIO));
+    // A network file system that cannot say what the new row's file is,
+    // nor the old one's, written in place.
+    t.push_back({.name = "the new row's file unknown",
+                 .given = {old_row()},
+                 .status = 1,
+                 .err = "dovak_helper: cannot open dovak.in: Input/output error\n",
+                 .stop = {.at = S::at_stat, .error = EIO}});
+    t.push_back({.name = "dovak.in a link to a file that cannot be looked at",
+                 .given = {kit::file("real.in", "1\n1 "), kit::link("dovak.in", "real.in")},
+                 .want = {kit::link("dovak.in", "real.in")},
+                 .status = 1,
+                 .err = "dovak_helper: cannot write dovak.in: Input/output error\n",
+                 .stop = {.at = S::at_stat, .error = EIO}});
     t.push_back({.name = "the close fails, no old row",
                  .want = {kit::none("dovak.in")},
                  .status = 1,

@@ -479,6 +479,8 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
     long written = 0;               // bytes the program has written to files of its own
     unsigned long long fd = 0;      // the descriptor of the write under way
     unsigned long long last_fd = 0; // that of the last write to a file of its own
+    long long named_fd = -1;        // that of the file opened last by a name of its folder
+    bool opens_named = false;       // the open under way is of such a name
     for (int pass = 0;;) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pass))) != 0 &&
             errno != ESRCH)
@@ -504,6 +506,9 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
         if (call.op == PTRACE_SYSCALL_INFO_EXIT) {
             if (fd > 2 && !call.exit.is_error)
                 written += call.exit.rval;
+            if (opens_named && !call.exit.is_error)
+                named_fd = call.exit.rval;
+            opens_named = false;
             continue;
         }
         if (call.op != PTRACE_SYSCALL_INFO_ENTRY)
@@ -512,13 +517,33 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
         fd = nr == SYS_write ? call.entry.args[0] : 0;
         if (fd > 2)
             last_fd = fd;
+        const auto *args = call.entry.args;
+        if (nr == SYS_openat || nr == SYS_open) {
+            // The first byte of its name: '/' or another.
+            errno = 0;
+            long word = ptrace(PTRACE_PEEKDATA, pid, reinterpret_cast<void *>(args[nr == SYS_openat ? 1 : 0]), nullptr);
+            opens_named = errno == 0 && (word & 0xff) != '/';
+        }
+        // An fstat of a descriptor: fstat's own call, or one by an empty name.
+        bool stats = nr == SYS_fstat || (nr == SYS_statx && (args[2] & AT_EMPTY_PATH) != 0);
+#ifdef SYS_newfstatat
+        stats = stats || (nr == SYS_newfstatat && (args[3] & AT_EMPTY_PATH) != 0);
+#endif
+#ifdef SYS_fstatat64
+        stats = stats || (nr == SYS_fstatat64 && (args[3] & AT_EMPTY_PATH) != 0);
+#endif
+#ifdef SYS_fstat64
+        stats = stats || nr == SYS_fstat64;
+#endif
+        const bool of_named = named_fd >= 0 && args[0] == static_cast<unsigned long long>(named_fd);
         bool renames = nr == SYS_renameat || nr == SYS_renameat2;
 #ifdef SYS_rename
         renames = renames || nr == SYS_rename;
 #endif
         if ((stop.at == Stop::at_write && fd > 2 && written >= stop.n) || (stop.at == Stop::at_link && nr == SYS_linkat) ||
             (stop.at == Stop::at_rename && renames) ||
-            (stop.at == Stop::at_close && nr == SYS_close && last_fd > 2 && call.entry.args[0] == last_fd)) {
+            (stop.at == Stop::at_close && nr == SYS_close && last_fd > 2 && args[0] == last_fd) ||
+            (stop.at == Stop::at_read && nr == SYS_read && of_named) || (stop.at == Stop::at_stat && stats && of_named)) {
             if (stop.error != 0) {
                 if (fail_call(pid, nr == SYS_close, stop.error, st))
                     return true;

@@ -86,6 +86,11 @@ struct Stop {
         at_link,   // linkat, which names an unnamed file
         at_rename, // rename, which puts the new file in the old one's place
         at_close,  // the close of the file written last, other than the standard streams
+        // Of the file the program opened last by a name of its folder (not
+        // one from /, as the loader's are), such as its input, or its new
+        // unnamed file, which it opens by ".":
+        at_read, // the first read
+        at_stat, // the first fstat
     } at = never;
     int signal = 0;
     long n = 0;

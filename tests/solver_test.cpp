@@ -285,8 +285,13 @@ std::vector<Case> refused()
                   .status = 1,
                   .err = "dovak222: cannot open dovak.out: Operation not permitted\n"},
                  R::chmod, EPERM),
-        // A write interrupted before it wrote anything is made again.
+        // A write interrupted before it wrote anything is made again, and
+        // so is a read.
         kit::with_stop(replaced("a write interrupted"), {.at = kit::Stop::at_write, .error = EINTR}),
+        kit::with_stop(replaced("a read of the row file interrupted"), {.at = kit::Stop::at_read, .error = EINTR}),
+        // A network file system that cannot say what the row file is.
+        kit::with_stop(kept("the row file's size unknown", "cannot read dovak3.in: Input/output error"),
+                       {.at = kit::Stop::at_stat, .error = EIO}),
         // Written in place, and emptied first: a disk that fails then.
         refusing({.name = "the disk fails as an output written in place is emptied",
                   .given = {in, kit::file("real.out", "an earlier result\n"), kit::link("dovak.out", "real.out")},

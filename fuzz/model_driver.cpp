@@ -23,25 +23,6 @@ char solver_name[] = "dovak222", *no_arguments[] = {solver_name, nullptr};
 
 #include <string>
 
-#include <sys/resource.h>
-
-// A file-size limit of 0 for as long as it lives, however the input ends.
-struct no_output {
-    rlimit old{};
-    no_output()
-    {
-        if (getrlimit(RLIMIT_FSIZE, &old) != 0)
-            std::abort();
-        rlimit none = old;
-        none.rlim_cur = 0;
-        if (setrlimit(RLIMIT_FSIZE, &none) != 0)
-            std::abort();
-    }
-    ~no_output() { setrlimit(RLIMIT_FSIZE, &old); }
-    no_output(const no_output &) = delete;
-    no_output &operator=(const no_output &) = delete;
-};
-
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
@@ -49,7 +30,7 @@ int main()
         write_input("dovak3.in", data, size);
         start_afresh();
         if (!uncounted([&] { return kit::row_of(data, size, values, 100000); })) {
-            const no_output cut;
+            const output_limit cut(0);
             dovak222_main(1, no_arguments);
             return;
         }

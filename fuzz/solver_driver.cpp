@@ -11,11 +11,19 @@
 // The command line of a run as the fuzzer makes it: the program alone.
 char solver_name[] = "dovak222", *no_arguments[] = {solver_name, nullptr};
 
+// Where dovak.out is cut off. A row of a count of seven digits and a few
+// items may write nine batches of 200009 numbers, 14 MB, which cost 300
+// times a short row's run, so that the fuzzer met such counts far more
+// slowly than the rest. The rounds past the first MiB run the same code on
+// the same blocks again.
+constexpr rlim_t cut_at = rlim_t{1} << 20;
+
 int main()
 {
     return each_input([](const unsigned char *data, std::size_t size) {
         write_input("dovak3.in", data, size);
         start_afresh();
+        const output_limit cut(cut_at);
         dovak222_main(1, no_arguments);
     });
 }

@@ -3,6 +3,8 @@
 // Included after dovak222.cpp.
 #pragma once
 
+#include <sys/resource.h>
+
 // Gives back a table of n T that table() made.
 template <class T> void give_back(T *t, std::size_t n)
 {
@@ -26,3 +28,22 @@ inline void start_afresh()
     give_back(st.runs, st.slots);
     st = state{};
 }
+
+// A limit on the size of dovak.out for as long as it lives, however the
+// input ends: a write past it fails, and the program ends the input there
+// as it ends a run on a full disk.
+struct output_limit {
+    rlimit old{};
+    explicit output_limit(rlim_t bytes)
+    {
+        if (getrlimit(RLIMIT_FSIZE, &old) != 0)
+            std::abort();
+        rlimit cut = old;
+        cut.rlim_cur = std::min(bytes, old.rlim_max);
+        if (setrlimit(RLIMIT_FSIZE, &cut) != 0)
+            std::abort();
+    }
+    ~output_limit() { setrlimit(RLIMIT_FSIZE, &old); }
+    output_limit(const output_limit &) = delete;
+    output_limit &operator=(const output_limit &) = delete;
+};

@@ -11,12 +11,13 @@
 // The command line of a run as the fuzzer makes it: the program alone.
 char solver_name[] = "dovak222", *no_arguments[] = {solver_name, nullptr};
 
-// Where dovak.out is cut off. A row of a count of seven digits and a few
-// items may write nine batches of 200009 numbers, 14 MB, which cost 300
-// times a short row's run, so that the fuzzer met such counts far more
-// slowly than the rest. The rounds past the first MiB run the same code on
-// the same blocks again.
-constexpr rlim_t cut_at = rlim_t{1} << 20;
+// Where dovak.out is cut off: past the first buffer of it. A row of a
+// count of seven digits and a few items may write nine batches of 200009
+// numbers, 14 MB, which cost 300 times a short row's run, so that the
+// fuzzer met such counts far more slowly than the rest. Every item is
+// written once at most, so only a row of many items writes more than this,
+// and the rounds past it take the same blocks again.
+constexpr rlim_t cut_at = rlim_t{1} << 16;
 
 int main()
 {

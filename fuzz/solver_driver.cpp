@@ -1,6 +1,7 @@
 // dovak222 for the fuzzer: the whole program, its main included, on
-// arbitrary bytes as dovak3.in, input after input in one process. Between
-// inputs the program's state block is set back to how a new process starts.
+// arbitrary bytes as dovak3.in, input after input in one process, with
+// dovak.out cut off at 64 KiB. Between inputs the program's state block is
+// set back to how a new process starts.
 #include "each_input.hpp"
 
 #define main dovak222_main

@@ -415,18 +415,25 @@ static bool refuse(const std::vector<Refusal> &refused)
 // where the program ended meanwhile, its status in st.
 static bool fail_call(pid_t pid, bool made, int error, int &st)
 {
+    // Where the registers cannot be had, the program is ended first.
+    auto cannot = [&](const char *what) {
+        int e = errno;
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        return unsupported(std::string(what) + std::strerror(e));
+    };
 #if defined(__x86_64__) || defined(__i386__)
     user_regs_struct regs;
     if (!made) {
         if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
-            throw unsupported(std::string("cannot read the program's registers: ") + std::strerror(errno));
+            throw cannot("cannot read the program's registers: ");
 #ifdef __x86_64__
         regs.orig_rax = static_cast<unsigned long long>(-1);
 #else
         regs.orig_eax = -1;
 #endif
         if (ptrace(PTRACE_SETREGS, pid, nullptr, &regs) != 0)
-            throw unsupported(std::string("cannot skip the program's system call: ") + std::strerror(errno));
+            throw cannot("cannot skip the program's system call: ");
     }
     // On to the call's end; a signal on the way is handed on.
     for (int pass = 0;;) {
@@ -443,24 +450,26 @@ static bool fail_call(pid_t pid, bool made, int error, int &st)
         pass = WIFSTOPPED(st) ? WSTOPSIG(st) : 0;
     }
     if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
-        throw unsupported(std::string("cannot read the program's registers: ") + std::strerror(errno));
+        throw cannot("cannot read the program's registers: ");
 #ifdef __x86_64__
     regs.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
 #else
     regs.eax = -error;
 #endif
     if (ptrace(PTRACE_SETREGS, pid, nullptr, &regs) != 0)
-        throw unsupported(std::string("cannot fail the program's system call: ") + std::strerror(errno));
+        throw cannot("cannot fail the program's system call: ");
     return false;
 #else
-    (void)pid, (void)made, (void)error, (void)st;
-    throw unsupported("no system call to fail on this CPU");
+    (void)made, (void)error;
+    errno = ENOSYS;
+    throw cannot("no system call to fail on this CPU: ");
 #endif
 }
 
 // Follows a traced program from its start, system call by system call, to
-// the moment of stop: there it sends the signal and lets the program go on
-// untraced. True where the program ended first, its status in st.
+// the moment of stop: there it sends the signal, or fails the call, and
+// lets the program go on untraced. True where the program ended first, its
+// status in st.
 static bool follow(pid_t pid, const Stop &stop, int &st)
 {
     auto wait_for = [&] {

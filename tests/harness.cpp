@@ -527,14 +527,23 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
         if (fd > 2)
             last_fd = fd;
         const auto *args = call.entry.args;
-        if (nr == SYS_openat || nr == SYS_open) {
-            // The first byte of its name: '/' or another.
+        // The name an open opens: the second argument of openat, the first
+        // of open.
+        int name_arg = nr == SYS_openat ? 1 : -1;
+#ifdef SYS_open
+        name_arg = nr == SYS_open ? 0 : name_arg;
+#endif
+        if (name_arg != -1) {
+            // The first byte of the name: '/' or another.
             errno = 0;
-            long word = ptrace(PTRACE_PEEKDATA, pid, reinterpret_cast<void *>(args[nr == SYS_openat ? 1 : 0]), nullptr);
+            long word = ptrace(PTRACE_PEEKDATA, pid, reinterpret_cast<void *>(args[name_arg]), nullptr);
             opens_named = errno == 0 && (word & 0xff) != '/';
         }
         // An fstat of a descriptor: fstat's own call, or one by an empty name.
-        bool stats = nr == SYS_fstat || (nr == SYS_statx && (args[2] & AT_EMPTY_PATH) != 0);
+        bool stats = nr == SYS_statx && (args[2] & AT_EMPTY_PATH) != 0;
+#ifdef SYS_fstat
+        stats = stats || nr == SYS_fstat;
+#endif
 #ifdef SYS_newfstatat
         stats = stats || (nr == SYS_newfstatat && (args[3] & AT_EMPTY_PATH) != 0);
 #endif
@@ -593,6 +602,9 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     // own system calls, which qemu does not let it ask for.
     if (traced && emulated())
         throw unsupported("no system call to stop the program at under emulation");
+    // Likewise a filter would see qemu's system calls, not the program's.
+    if (!how.refused.empty() && emulated())
+        throw unsupported("no system calls to refuse the program under emulation");
     std::vector<char *> argv{prog.data()};
     std::vector<std::string> args = how.args;
     for (std::string &a : args)

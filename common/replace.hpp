@@ -455,12 +455,23 @@ inline int link_unnamed(int fd)
 // over the old file, leaves the new file to be written out in the system's
 // own time: on a file system that discards freed blocks at once, the old
 // file's discard would otherwise wait behind those writes.
-inline int swapped(int fd)
+inline int swapped()
 {
     unlink(out.temp);
     out.named = 0;
     out.how = way::none;
-    return close(fd);
+    return 0;
+}
+
+// Puts the new file, closed, in the old one's place by a plain rename. A
+// SIGKILL before it leaves the new file, whole, under its temporary name.
+inline int renamed()
+{
+    if (rename(out.temp, out.name) != 0)
+        return fail();
+    out.named = 0;
+    out.how = way::none;
+    return 0;
 }
 
 inline int commit_output()
@@ -493,21 +504,20 @@ inline int commit_output()
             drop_new(fd);
             return -1;
         }
-        if (renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE) == 0)
-            return swapped(fd);
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) {
-            drop_new(fd);
-            return -1;
-        }
-        [[fallthrough]]; // no swap on this file system, or no old file now: a plain rename
-    case way::named:
-        // A SIGKILL from here to the rename leaves the new file, whole,
-        // under its temporary name.
-        if (close(fd) != 0 || rename(out.temp, out.name) != 0)
+        // Closed once it has a name, and before it takes the old one's
+        // place: a close that fails, as a network file system's may when it
+        // cannot write the file out, then leaves the old output as it was.
+        if (close(fd) != 0)
             return fail();
-        out.named = 0;
-        out.how = way::none;
-        return 0;
+        if (renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE) == 0)
+            return swapped();
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOENT)
+            return fail();
+        return renamed(); // no swap on this file system, or no old file now
+    case way::named:
+        if (close(fd) != 0)
+            return fail();
+        return renamed();
     case way::none:
         break;
     }

@@ -225,6 +225,11 @@ std::vector<kit::Case> kept()
                  .status = 1,
                  .err = "dovak_helper: cannot write dovak.in: Input/output error\n",
                  .stop = {.at = S::at_close, .error = EIO}});
+    t.push_back({.name = "the close fails, old row",
+                 .given = {old_row()},
+                 .status = 1,
+                 .err = "dovak_helper: cannot write dovak.in: Input/output error\n",
+                 .stop = {.at = S::at_close, .error = EIO}});
     for (const auto &[name, stop] : moments) {
         t.push_back({.name = name, .given = {old_row()}, .status = 128 + stop.signal, .stop = stop});
         // With no old row, the link that names the new one puts it in

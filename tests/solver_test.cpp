@@ -277,6 +277,8 @@ std::vector<Case> refused()
         // network file system's does.
         kit::with_stop(none("the close fails", "cannot write dovak.out: Input/output error"),
                        {.at = kit::Stop::at_close, .error = EIO}),
+        kit::with_stop(kept("the close fails, old output", "cannot write dovak.out: Input/output error"),
+                       {.at = kit::Stop::at_close, .error = EIO}),
         kit::without_unnamed_files(kit::with_stop(kept("the close fails", "cannot write dovak.out: Input/output error"),
                                                   {.at = kit::Stop::at_close, .error = EIO})),
         // A file system that keeps no modes refuses the old output's.

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 // The kit's version, one for the programs and the packages: CMake defines it
@@ -42,19 +41,36 @@ inline void take_arguments(int argc, char **argv, const char *program, const cha
             // The argument as it was given, but for its control characters,
             // written as escapes: a line break in it would break the one
             // line of the message, and an escape sequence would reach the
-            // terminal.
-            std::string shown;
+            // terminal. Through a buffer of the program's own, so that the
+            // unbuffered standard error takes a short message in one write;
+            // not a std::string, which would link a good part of the C++
+            // library into each program, and cost every run its start.
+            char line[4096];
+            std::size_t n = 0;
+            auto put = [&](const char *s) {
+                for (; *s != '\0'; ++s) {
+                    if (n == sizeof line) {
+                        std::fwrite(line, 1, n, stderr);
+                        n = 0;
+                    }
+                    line[n++] = *s;
+                }
+            };
+            put(program);
+            put(": unknown argument '");
             for (const char *c = argv[i]; *c != '\0'; ++c) {
                 auto b = static_cast<unsigned char>(*c);
-                char esc[8];
+                char esc[8] = {*c, '\0'};
                 if (b == '\n' || b == '\t' || b == '\r')
-                    shown += b == '\n' ? "\\n" : b == '\t' ? "\\t" : "\\r";
+                    std::snprintf(esc, sizeof esc, "\\%c", b == '\n' ? 'n' : b == '\t' ? 't' : 'r');
                 else if (b < 0x20 || b == 0x7f)
-                    shown.append(esc, static_cast<std::size_t>(std::snprintf(esc, sizeof esc, "\\x%02x", b)));
-                else
-                    shown += *c;
+                    std::snprintf(esc, sizeof esc, "\\x%02x", b);
+                put(esc);
             }
-            std::fprintf(stderr, "%s: unknown argument '%s' (try '%s --help')\n", program, shown.c_str(), program);
+            put("' (try '");
+            put(program);
+            put(" --help')\n");
+            std::fwrite(line, 1, n, stderr);
             std::exit(2);
         }
     if (help(argv[1]))

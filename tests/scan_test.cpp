@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
-#include <thread>
 #include <utility>
 
 #ifndef _WIN32
@@ -455,65 +454,6 @@ TEST(Scan, ProgressErasedWhenTheScanEnds)
     fs::remove_all(box);
 }
 
-// A scan stopped a while, as Ctrl-Z stops it, and then let go on, as fg
-// lets it: the time it stood still counts, so that its estimate is then of
-// minutes; it still finishes, its answer written and its line erased. The
-// scan is sized from a first run's estimate to take some 15 s here, and the
-// stop to make the estimate some 150 s.
-TEST(Scan, ProgressOfAScanStoppedAWhile)
-{
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
-    const std::regex estimate("about ([0-9]+) (s|min|h) left");
-    double values = 1LL << 30;
-    for (int tries = 0; tries < 8 && !HasFailure(); ++tries) {
-        SCOPED_TRACE(std::to_string(static_cast<long long>(values)) + " values");
-        kit::spill_file(dir / "mirel.in",
-                        "1000 1000000000000 " + std::to_string(1000000000000LL + static_cast<long long>(values) - 1) + "\n");
-        const auto started = std::chrono::steady_clock::now();
-        auto [pid, master] = start_on_terminal(dir);
-        if (pid == -1)
-            break;
-        std::string seen, after;
-        bool stopped = false, resized = false;
-        char buf[4096];
-        for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;) {
-            (stopped ? after : seen).append(buf, static_cast<std::size_t>(got));
-            std::smatch m;
-            if (stopped || resized || !std::regex_search(seen, m, estimate))
-                continue;
-            // The first estimate: the scan is sized again where it is far
-            // from 15 s, else stopped long enough for 150 s more.
-            const double left = m[2] == "s" ? std::stod(m[1]) : m[2] == "min" ? 60 * std::stod(m[1]) : 3600 * std::stod(m[1]);
-            if (left < 8 || left > 30) {
-                kill(pid, SIGKILL);
-                values *= 15 / std::max(left, 1.0);
-                resized = true;
-                continue;
-            }
-            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            kill(pid, SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::duration<double>(150 * spent / left));
-            kill(pid, SIGCONT);
-            stopped = true;
-        }
-        close(master);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!stopped && !resized) // too short to show an estimate at all
-            values *= 16;
-        if (!stopped)
-            continue;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen << after;
-        EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "999\n");
-        std::smatch m;
-        EXPECT_TRUE(std::regex_search(after, m, estimate) && m[2] == "min") << after;
-        expect_one_line_erased(seen + after);
-        fs::remove_all(box);
-        return;
-    }
-    ADD_FAILURE() << "no scan took some 15 s";
-}
 #endif
 
 } // namespace

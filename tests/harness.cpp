@@ -1042,6 +1042,10 @@ std::vector<Case> argument_cases(const std::string &program, const std::vector<E
         {.name = "an unknown argument after --help", .given = given, .status = 2, .err = unknown("-x"),
          .args = {"--help", "-x"}},
         {.name = "an unknown argument in an empty folder", .status = 2, .err = unknown("-h"), .args = {"-h"}},
+#ifndef _WIN32 // the test process itself dies there matching so long a pattern with std::regex
+        {.name = "an unknown argument of 5000 bytes, shown whole", .given = given, .status = 2,
+         .err = unknown(std::string(5000, 'x')), .args = {std::string(5000, 'x')}},
+#endif
         {.name = "an unknown argument with a space in it", .given = given, .status = 2, .err = unknown("--help me"),
          .args = {"--help me"}},
         {.name = "an unknown argument of two lines, shown on one", .given = given, .status = 2,

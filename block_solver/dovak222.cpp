@@ -524,8 +524,10 @@ void open_out()
     }
 }
 
-// Writes out obuf up to end.
-unsigned char *out_file::flush(unsigned char *end)
+// Writes out obuf up to end. Kept out of the rounds, which call it once in
+// 64 KiB of output: inlined there, it left their loops fewer registers, and
+// a row of 200000 items took 12% more instructions, 3% more time.
+[[gnu::noinline]] unsigned char *out_file::flush(unsigned char *end)
 {
     if (!replace::write_all(st.fout, obuf, static_cast<std::size_t>(end - obuf)))
         die("cannot write dovak.out", std::strerror(errno));

@@ -19,9 +19,7 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif

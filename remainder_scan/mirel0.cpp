@@ -17,8 +17,6 @@
 #include <chrono>
 #include <csignal>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 #else

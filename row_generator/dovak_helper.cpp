@@ -15,15 +15,6 @@
 #include <ctime>
 #include <string>
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "arguments.hpp"
 #include "replace.hpp"
 #include "streams.hpp"

@@ -1,6 +1,6 @@
 // The yardstick for mirel0: the same input and output, and the plainest
 // scan, one 64-bit division per k.
-#include "../tests/division_scan.hpp"
+#include "../checkers/division_scan.hpp"
 
 #include <cstdio>
 

@@ -34,6 +34,7 @@
 #endif
 
 #include "arguments.hpp"
+#include "kit.hpp"
 #include "number_writer.hpp"
 #include "replace.hpp"
 #include "streams.hpp"
@@ -107,16 +108,10 @@ unsigned char *out_file::limit() { return st.olimit; }
 
 // ---- files
 
-// How a failure ends the program; the fuzzing driver, which runs input
-// after input in one process, goes on to its next input instead.
-#ifndef DOVAK222_EXIT
-#define DOVAK222_EXIT std::exit
-#endif
-
 [[noreturn]] void die(const char *what, const char *why)
 {
     std::fprintf(stderr, "dovak222: %s: %s\n", what, why);
-    DOVAK222_EXIT(1);
+    KIT_EXIT(1);
 }
 
 // The two files are the system's own descriptors, without a C stream: a

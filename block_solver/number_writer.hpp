@@ -10,20 +10,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kit.hpp"
+
 namespace {
 
 // The room a writer needs past the limit: it stores whole words, up to this
 // many bytes from where a number starts.
 constexpr std::size_t writer_slack = 16;
-
-// dovak.out is a text file of the platform's, whose line end is CR LF on
-// Windows. It is written in binary, line ends and all, so that what each
-// write did is the system's own answer.
-#ifdef _WIN32
-constexpr char eol[] = "\r\n";
-#else
-constexpr char eol[] = "\n";
-#endif
 
 constexpr std::uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080;
 
@@ -170,8 +163,8 @@ template <class Sink> struct number_writer {
     void endl()
     {
         p = room(p);
-        std::memcpy(p, eol, sizeof eol - 1);
-        p += sizeof eol - 1;
+        std::memcpy(p, kit::eol, sizeof kit::eol - 1);
+        p += sizeof kit::eol - 1;
     }
 };
 

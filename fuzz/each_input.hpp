@@ -52,8 +52,7 @@ struct input_failed {
 
 [[noreturn]] inline void fail_input(int status) { throw input_failed{status}; }
 
-#define DOVAK222_EXIT fail_input
-#define MIREL0_EXIT fail_input
+#define KIT_EXIT fail_input
 
 // Descriptors below this one that are open before the first input; a failure
 // can leave a program's file open, which the next input must not inherit.

@@ -24,6 +24,7 @@
 #endif
 
 #include "arguments.hpp"
+#include "kit.hpp"
 #include "replace.hpp"
 #include "streams.hpp"
 
@@ -34,16 +35,10 @@ std::int64_t Ans;     // the largest remainder so far; never below 0
 std::FILE *fin;
 int fout = -1; // the new mirel0.out, or the old one where it is written in place
 
-// How a failure ends the program; the fuzzing driver, which runs input
-// after input in one process, goes on to its next input instead.
-#ifndef MIREL0_EXIT
-#define MIREL0_EXIT std::exit
-#endif
-
 [[noreturn]] void die(const char *what, const char *why)
 {
     std::fprintf(stderr, "mirel0: %s: %s\n", what, why);
-    MIREL0_EXIT(1);
+    KIT_EXIT(1);
 }
 
 void open_in()
@@ -388,22 +383,13 @@ void scan()
     shown.erase();
 }
 
-// mirel0.out is a text file of the platform's, whose line end is CR LF on
-// Windows; it is written in binary, line end and all, so that what each
-// write did is the system's own answer.
-#ifdef _WIN32
-constexpr char eol[] = "\r\n";
-#else
-constexpr char eol[] = "\n";
-#endif
-
 // Writes the answer, a line of at most 22 bytes.
 void write_output()
 {
     if (replace::empty_output() != 0)
         die("cannot write mirel0.out", std::strerror(errno));
     char line[32];
-    int len = std::snprintf(line, sizeof line, "%lld%s", static_cast<long long>(Ans), eol);
+    int len = std::snprintf(line, sizeof line, "%lld%s", static_cast<long long>(Ans), kit::eol);
     if (!replace::write_all(fout, line, static_cast<std::size_t>(len)))
         die("cannot write mirel0.out", std::strerror(errno));
     if (replace::commit_output() != 0)

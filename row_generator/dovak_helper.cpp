@@ -16,6 +16,7 @@
 #include <string>
 
 #include "arguments.hpp"
+#include "kit.hpp"
 #include "replace.hpp"
 #include "streams.hpp"
 
@@ -30,21 +31,12 @@ static_assert(sizeof(std::time_t) >= 8, "dovak_helper needs a 64-bit time_t");
 
 namespace {
 
-// dovak.in is a text file of the platform's, whose line end is CR LF on
-// Windows. It is written in binary, line end and all, so that what each
-// write did is the system's own answer.
-#ifdef _WIN32
-constexpr char eol[] = "\r\n";
-#else
-constexpr char eol[] = "\n";
-#endif
-
 std::string text; // the row file, written out at once when it is whole
 
 [[noreturn]] void die(const char *what, const char *why)
 {
     std::fprintf(stderr, "dovak_helper: %s: %s\n", what, why);
-    std::exit(1);
+    KIT_EXIT(1);
 }
 
 // One draw of 15 bits, 0 to 32767. A generator with wider draws (glibc's
@@ -66,7 +58,7 @@ std::int64_t ran(std::int64_t l, std::int64_t r)
 void sj()
 {
     std::int64_t n = ran(1, 20000);
-    text = std::to_string(n) + eol;
+    text = std::to_string(n) + kit::eol;
     std::int32_t k = static_cast<std::int32_t>(ran(0, 1));
     for (std::int64_t i = 0; i < n; ++i) {
         if (ran(0, 3) == 1)

@@ -85,7 +85,7 @@ TEST(HelperDraws, WholeFiles)
     };
     for (const Sj &t : table) {
         give(t.draws);
-        EXPECT_EQ(row_of_sj(), t.count + eol + t.values) << t.name;
+        EXPECT_EQ(row_of_sj(), t.count + kit::eol + t.values) << t.name;
         EXPECT_EQ(drawn, t.draws.size()) << t.name << ": 3 + 3 + 3n draws";
     }
 }

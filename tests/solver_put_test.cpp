@@ -59,7 +59,7 @@ TEST(SolverPut, WritesNumbersAsPrintfDoes)
         want += one;
         if (i % 1000 == 999) {
             out.endl();
-            want += eol;
+            want += kit::eol;
         }
     }
     string_sink::flush(out.p);

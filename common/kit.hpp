@@ -12,6 +12,12 @@
 
 namespace kit {
 
+#ifdef _WIN32
+inline constexpr bool windows = true;
+#else
+inline constexpr bool windows = false;
+#endif
+
 // The outputs are text files of the platform's, whose line end is CR LF on
 // Windows. Each is written in binary, line ends and all, so that what each
 // write did is the system's own answer.

@@ -1052,6 +1052,11 @@ std::vector<Case> argument_cases(const std::string &program, const std::vector<E
          .err = unknown("--he\\nlp"), .args = {"--he\nlp"}},
         {.name = "an unknown argument with a tab, a CR and terminal escapes", .given = given, .status = 2,
          .err = unknown("\\t\\r\\x1b[31mred\\x7f"), .args = {"\t\r\x1b[31mred\x7f"}},
+#ifndef _WIN32 // where the ANSI code page prints 0x80-0x9f as letters
+        {.name = "an unknown argument with C1 controls, raw and in UTF-8", .given = given, .status = 2,
+         .err = unknown("\\x9b31m\\xc2\\x9b0m\\x80\\x9f\xc2\xa0\xc2"),
+         .args = {"\x9b" "31m\xc2\x9b" "0m\x80\x9f\xc2\xa0\xc2"}},
+#endif
 #ifdef _WIN32
         {.name = "/? on Windows", .given = given, .args = {"/?"}, .out = usage},
 #else

@@ -783,7 +783,7 @@ constexpr char usage[] = "Usage: dovak222 [--help | --version]\n"
                         "Reads a row of 0/1 items from dovak3.in in the current directory, takes\n"
                         "the front item of every block in batches, and writes the numbers of the\n"
                         "items taken to dovak.out. Run it with no argument; its manual page,\n"
-                        "dovak222(1), says more.\n";
+                        KIT_MANUAL("dovak222") ", says more.\n";
 
 } // namespace
 

@@ -28,3 +28,11 @@ inline constexpr char eol[] = "\n";
 #endif
 
 } // namespace kit
+
+// Where --help says a program's manual page is: man's, or on Windows, which
+// has no man, the page as text where the kit's zip puts it.
+#ifdef _WIN32
+#define KIT_MANUAL(program) "share\\doc\\dovak-kit\\" program ".txt in the kit's folder"
+#else
+#define KIT_MANUAL(program) program "(1)"
+#endif

@@ -400,7 +400,7 @@ void write_output()
 constexpr char usage[] = "Usage: mirel0 [--help | --version]\n"
                         "Reads N, L and R from mirel.in in the current directory and writes the\n"
                         "largest k mod N over every k from L to R to mirel0.out. Run it with no\n"
-                        "argument; its manual page, mirel0(1), says more.\n";
+                        "argument; its manual page, " KIT_MANUAL("mirel0") ", says more.\n";
 
 } // namespace
 

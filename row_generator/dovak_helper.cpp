@@ -83,7 +83,8 @@ void write_row(int fd)
 constexpr char usage[] = "Usage: dovak_helper [--help | --version]\n"
                         "Writes a random row of 1 to 20000 items of kinds 0 and 1 to dovak.in in\n"
                         "the current directory, replacing it; dovak222 reads a row from dovak3.in.\n"
-                        "Run it with no argument; its manual page, dovak_helper(1), says more.\n";
+                        "Run it with no argument; its manual page,\n"
+                        KIT_MANUAL("dovak_helper") ", says more.\n";
 
 } // namespace
 

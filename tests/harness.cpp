@@ -1028,7 +1028,11 @@ std::vector<Case> argument_cases(const std::string &program, const std::vector<E
     std::string usage = "Usage: " + literal(program) + " \\[--help \\| --version\\]\n";
     for (const std::string &f : files)
         usage += "[\\s\\S]*\\b" + literal(f) + "\\b";
-    usage += "[\\s\\S]*";
+#ifdef _WIN32 // where the zip ships the pages as text
+    usage += "[\\s\\S]*share\\\\doc\\\\dovak-kit\\\\" + literal(program) + "\\.txt[\\s\\S]*";
+#else
+    usage += "[\\s\\S]*\\b" + literal(program) + "\\(1\\)[\\s\\S]*";
+#endif
     const std::string version = literal(program) + " \\(dovak kit\\) " + literal(KIT_VERSION) + "\n";
     auto unknown = [&](const std::string &arg) {
         return literal(program + ": unknown argument '" + arg + "' (try '" + program + " --help')") + "\n";

@@ -233,7 +233,7 @@ template <class T> T *table(T *old, std::size_t had, std::size_t n)
     // A 32-bit size holds the bytes of 2^29 runs at most, fewer than a row
     // may have blocks: too many is no room, as it would be on any system.
     if (n > SIZE_MAX / sizeof(T))
-        return nullptr;
+        return nullptr; // unrun: size32
     const std::size_t bytes = n * sizeof(T);
 #ifdef __linux__
     void *p = old == nullptr ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)

@@ -261,7 +261,7 @@ constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" inline void replace_on_signal(int sig)
 {
-    remove_temp();
+    remove_temp(); // unrun: signal
     std::signal(sig, SIG_DFL);
     raise(sig); // delivered once the handler returns, with the default action
 }
@@ -391,8 +391,8 @@ inline int open_output(output_name output)
             return -1;
         }
         if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0) {
-            drop_new(fd);
-            return in_place();
+            drop_new(fd);      // unrun: owner
+            return in_place(); // unrun: owner
         }
         if ((mine.st_mode & 07777) != (old.st_mode & 07777) && fchmod(fd, old.st_mode & 07777) != 0) {
             drop_new(fd);
@@ -519,10 +519,10 @@ inline int commit_output()
             return fail();
         return renamed();
     case way::none:
-        break;
+        break; // unrun: no-output
     }
     errno = EBADF;
-    return -1;
+    return -1; // unrun: no-output
 }
 
 #endif

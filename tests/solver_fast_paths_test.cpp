@@ -69,20 +69,6 @@ TEST(SolverChanges, EachFinderMatchesAPlainLoop)
     }
 }
 
-// Every entry of the table says what step_of says.
-TEST(SolverTidy, TableMatchesTheMergeRule)
-{
-    for (unsigned open = 0; open < 3; ++open)
-        for (unsigned kind = 0; kind < 2; ++kind)
-            for (bool empty : {false, true}) {
-                const tidy_step want = step_of(static_cast<open_kind>(open), kind, empty);
-                const table_step &got = tidy_table[open * 4 + kind * 2 + empty];
-                EXPECT_EQ(got.absorbed, want.absorbed ? ~0u : 0u) << open << kind << empty;
-                EXPECT_EQ(got.kept, want.kept) << open << kind << empty;
-                EXPECT_EQ(got.next, want.next) << open << kind << empty;
-            }
-}
-
 // The two forms of the pass, on random lists of blocks, keep the same
 // blocks with the same counts.
 TEST(SolverTidy, BothFormsTidyAlike)

@@ -305,6 +305,35 @@ static bool open_to_all(const fs::path &p)
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// A call a refusal refuses: every call of number nr, or those whose argument
+// arg (its low half) has every bit of bits set; nr -1 is none.
+struct refused_call {
+    long nr = -1;
+    int arg = -1;
+    std::uint32_t bits = 0;
+};
+#ifdef SYS_fchown32
+constexpr long sys_fchown32 = SYS_fchown32, sys_ftruncate64 = SYS_ftruncate64;
+#else
+constexpr long sys_fchown32 = -1, sys_ftruncate64 = -1;
+#endif
+// The calls of each refusal, in the order of Refusal::Call.
+constexpr refused_call refused_calls[][3] = {
+    {{SYS_openat, 2, __O_TMPFILE}, {SYS_open, 1, __O_TMPFILE}},           // open_unnamed
+    {{SYS_openat, 2, O_CREAT | O_EXCL}, {SYS_open, 1, O_CREAT | O_EXCL}}, // create_new
+    {{SYS_linkat, 4, AT_EMPTY_PATH}},                                    // link_by_fd
+    {{SYS_linkat}},                                                      // link
+    {{SYS_renameat2, 4, RENAME_EXCHANGE}},                               // swap
+    {{SYS_renameat2}},                                                   // renameat2
+    {{SYS_rename}, {SYS_renameat}, {SYS_renameat2}},                     // rename
+    {{SYS_fchown}, {sys_fchown32}},                                      // chown
+    {{SYS_fchmod}},                                                      // chmod
+    {{SYS_ftruncate}, {sys_ftruncate64}},                                // truncate
+};
+static_assert(std::size(refused_calls) == Refusal::truncate + 1, "a row for each refusal");
+#endif
+
 // Makes the system calls of each refusal fail with its errno in this
 // process and what it runs, by a seccomp filter; false where it cannot.
 // Called between fork and exec: no allocation.
@@ -316,14 +345,6 @@ static bool refuse(const std::vector<Refusal> &refused)
 #else
     constexpr std::uint32_t this_arch = AUDIT_ARCH_I386;
 #endif
-    // A call the filter refuses: every call of number nr, or those whose
-    // argument arg (its low half) has every bit of bits set.
-    struct rule {
-        long nr;
-        int arg;
-        std::uint32_t bits;
-    };
-    constexpr std::uint32_t create_new = O_CREAT | O_EXCL;
     sock_filter code[128];
     unsigned short n = 0;
     auto put = [&](sock_filter f) {
@@ -336,50 +357,7 @@ static bool refuse(const std::vector<Refusal> &refused)
     put(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_arch, 1, 0));
     put(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     for (const Refusal &r : refused) {
-        rule rules[3] = {{-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}};
-        switch (r.call) {
-        case Refusal::open_unnamed:
-            rules[0] = {SYS_openat, 2, __O_TMPFILE};
-            rules[1] = {SYS_open, 1, __O_TMPFILE};
-            break;
-        case Refusal::create_new:
-            rules[0] = {SYS_openat, 2, create_new};
-            rules[1] = {SYS_open, 1, create_new};
-            break;
-        case Refusal::link_by_fd:
-            rules[0] = {SYS_linkat, 4, AT_EMPTY_PATH};
-            break;
-        case Refusal::link:
-            rules[0] = {SYS_linkat, -1, 0};
-            break;
-        case Refusal::swap:
-            rules[0] = {SYS_renameat2, 4, RENAME_EXCHANGE};
-            break;
-        case Refusal::renameat2:
-            rules[0] = {SYS_renameat2, -1, 0};
-            break;
-        case Refusal::rename:
-            rules[0] = {SYS_rename, -1, 0};
-            rules[1] = {SYS_renameat, -1, 0};
-            rules[2] = {SYS_renameat2, -1, 0};
-            break;
-        case Refusal::chown:
-            rules[0] = {SYS_fchown, -1, 0};
-#ifdef SYS_fchown32
-            rules[1] = {SYS_fchown32, -1, 0};
-#endif
-            break;
-        case Refusal::chmod:
-            rules[0] = {SYS_fchmod, -1, 0};
-            break;
-        case Refusal::truncate:
-            rules[0] = {SYS_ftruncate, -1, 0};
-#ifdef SYS_ftruncate64
-            rules[1] = {SYS_ftruncate64, -1, 0};
-#endif
-            break;
-        }
-        for (const rule &u : rules) {
+        for (const refused_call &u : refused_calls[r.call]) {
             if (u.nr == -1)
                 continue;
             const auto refusal = static_cast<std::uint32_t>(SECCOMP_RET_ERRNO | (r.error & SECCOMP_RET_DATA));
@@ -410,6 +388,32 @@ static bool refuse(const std::vector<Refusal> &refused)
 #endif
 }
 
+// Waits for the traced program's next stop; true where it ended instead.
+static bool wait_for(pid_t pid, int &st)
+{
+    while (waitpid(pid, &st, 0) == -1)
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for the program: ") + std::strerror(errno));
+    return WIFEXITED(st) || WIFSIGNALED(st);
+}
+
+// Lets the traced program go on to its next system call's entry or end,
+// handing on any signal that comes on the way but the trap of its start;
+// true where it ended first, its status in st.
+static bool next_call(pid_t pid, int &st)
+{
+    for (int pass = 0;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pass))) != 0 &&
+            errno != ESRCH)
+            throw std::runtime_error(std::string("cannot follow the program: ") + std::strerror(errno));
+        if (wait_for(pid, st))
+            return true;
+        if (WIFSTOPPED(st) && WSTOPSIG(st) == (SIGTRAP | 0x80))
+            return false;
+        pass = WIFSTOPPED(st) && WSTOPSIG(st) != SIGTRAP ? WSTOPSIG(st) : 0;
+    }
+}
+
 // Fails the system call the traced program is stopped at the start of with
 // error: a close is made, then reports it; any other call is not made. True
 // where the program ended meanwhile, its status in st.
@@ -435,20 +439,8 @@ static bool fail_call(pid_t pid, bool made, int error, int &st)
         if (ptrace(PTRACE_SETREGS, pid, nullptr, &regs) != 0)
             throw cannot("cannot skip the program's system call: ");
     }
-    // On to the call's end; a signal on the way is handed on.
-    for (int pass = 0;;) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pass))) != 0 &&
-            errno != ESRCH)
-            throw std::runtime_error(std::string("cannot follow the program: ") + std::strerror(errno));
-        while (waitpid(pid, &st, 0) == -1)
-            if (errno != EINTR)
-                throw std::runtime_error(std::string("cannot wait for the program: ") + std::strerror(errno));
-        if (WIFEXITED(st) || WIFSIGNALED(st))
-            return true;
-        if (WIFSTOPPED(st) && WSTOPSIG(st) == (SIGTRAP | 0x80))
-            break;
-        pass = WIFSTOPPED(st) ? WSTOPSIG(st) : 0;
-    }
+    if (next_call(pid, st)) // the call's end
+        return true;
     if (ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0)
         throw cannot("cannot read the program's registers: ");
 #ifdef __x86_64__
@@ -472,17 +464,11 @@ static bool fail_call(pid_t pid, bool made, int error, int &st)
 // status in st.
 static bool follow(pid_t pid, const Stop &stop, int &st)
 {
-    auto wait_for = [&] {
-        while (waitpid(pid, &st, 0) == -1)
-            if (errno != EINTR)
-                throw std::runtime_error(std::string("cannot wait for the program: ") + std::strerror(errno));
-        return WIFEXITED(st) || WIFSIGNALED(st);
-    };
-    if (wait_for()) // the stop at its start
+    if (wait_for(pid, st)) // the stop at its start
         return true;
     if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
         kill(pid, SIGKILL);
-        wait_for();
+        wait_for(pid, st);
         throw unsupported(std::string("cannot trace the program: ") + std::strerror(errno));
     }
     long written = 0;               // bytes the program has written to files of its own
@@ -490,26 +476,14 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
     unsigned long long last_fd = 0; // that of the last write to a file of its own
     long long named_fd = -1;        // that of the file opened last by a name of its folder
     bool opens_named = false;       // the open under way is of such a name
-    for (int pass = 0;;) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(pass))) != 0 &&
-            errno != ESRCH)
-            throw std::runtime_error(std::string("cannot follow the program: ") + std::strerror(errno));
-        if (wait_for())
+    for (;;) {
+        if (next_call(pid, st))
             return true;
-        pass = 0;
-        if (!WIFSTOPPED(st))
-            continue;
-        if (WSTOPSIG(st) != (SIGTRAP | 0x80)) {
-            // A signal on its way to the program: handed on, but for the
-            // trap of a start.
-            pass = WSTOPSIG(st) == SIGTRAP ? 0 : WSTOPSIG(st);
-            continue;
-        }
         __ptrace_syscall_info call{};
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof call), &call) <= 0) {
             int e = errno;
             kill(pid, SIGKILL);
-            wait_for();
+            wait_for(pid, st);
             throw unsupported(std::string("cannot see the program's system calls: ") + std::strerror(e));
         }
         if (call.op == PTRACE_SYSCALL_INFO_EXIT) {
@@ -623,6 +597,14 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     int streams[2][2] = {{-1, -1}, {-1, -1}};
     if (piped && (pipe2(streams[0], O_CLOEXEC) != 0 || pipe2(streams[1], O_CLOEXEC) != 0))
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    // What the child needs, made before the fork: a child, where another
+    // thread (a test's feeder) may hold the allocator's lock, allocates
+    // nothing itself but in setenv, for the coverage and sanitizer builds
+    // alone, which glibc's fork makes safe by holding that lock across it.
+    const std::string out_path = (box / "stdout").string(), err_path = (box / "stderr").string();
+    [[maybe_unused]] const std::string counts = (box / "counts").string();
+    [[maybe_unused]] const std::string asan_options =
+        std::string(getenv("ASAN_OPTIONS") != nullptr ? getenv("ASAN_OPTIONS") : "") + ":detect_leaks=0";
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0)
@@ -637,8 +619,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         int fds[3] = {open("/dev/null", O_RDONLY),
                       how.out_full ? open("/dev/full", O_WRONLY)
                       : piped      ? streams[0][1]
-                                   : open((box / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                      piped ? streams[1][1] : open((box / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+                                   : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                      piped ? streams[1][1] : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
         for (int i = 0; i < 3; ++i)
             if (fds[i] < 0 || dup2(fds[i], i) < 0)
                 fail(0);
@@ -655,7 +637,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         // build, which nobody may not write: its counts go to the box and
         // are lost, rather than a complaint going to its standard error.
         if (drop)
-            setenv("GCOV_PREFIX", (box / "counts").c_str(), 1);
+            setenv("GCOV_PREFIX", counts.c_str(), 1);
 #endif
         rlimit most{static_cast<rlim_t>(how.memory_mib) << 20, static_cast<rlim_t>(how.memory_mib) << 20};
         if (how.memory_mib != 0 && setrlimit(RLIMIT_AS, &most) != 0)
@@ -677,10 +659,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
 #ifdef KIT_SANITIZED
         // LeakSanitizer cannot look at the program's threads from under the
         // filter, and fails the run where it would: those runs go without it.
-        if (!how.refused.empty()) {
-            const char *was = getenv("ASAN_OPTIONS");
-            setenv("ASAN_OPTIONS", (std::string(was != nullptr ? was : "") + ":detect_leaks=0").c_str(), 1);
-        }
+        if (!how.refused.empty())
+            setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
 #endif
         if (!how.refused.empty() && !refuse(how.refused))
             fail(6);

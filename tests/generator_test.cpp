@@ -27,8 +27,8 @@ testing::AssertionResult parse_row(const std::string &text, std::string &values)
 
 TEST(Generator, WritesARowThatTheSolverReads)
 {
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch s;
+    const fs::path &dir = s.dir;
     kit::Result r = kit::run(DOVAK_HELPER, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -40,48 +40,14 @@ TEST(Generator, WritesARowThatTheSolverReads)
     ASSERT_EQ(r.status, 0) << r.err;
     std::string want = kit::model(values), got = kit::text_of(dir / "dovak.out");
     EXPECT_TRUE(want == got) << kit::difference(want, got);
-    fs::remove_all(box);
-}
-
-// Standard output is where the row is written; started without it, the
-// generator still writes its row.
-TEST(GeneratorFaults, WritesARowWithStandardOutputClosed)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << "no closed standard streams on Windows";
-#endif
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
-    kit::Result r = kit::run(DOVAK_HELPER, dir, {.closed = 1});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    std::string values;
-    EXPECT_TRUE(parse_row(kit::text_of(dir / "dovak.in"), values));
-    fs::remove_all(box);
-}
-
-// An earlier dovak.in past 2 GiB, as a 32-bit system's files are only when
-// asked for, is replaced all the same.
-TEST(Generator, ReplacesAnEarlierRowOf3GiB)
-{
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
-    kit::spill_file(dir / "dovak.in", "1\n1 ");
-    fs::resize_file(dir / "dovak.in", 3ull << 30);
-    kit::Result r = kit::run(DOVAK_HELPER, dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    ASSERT_LT(fs::file_size(dir / "dovak.in"), 100000u);
-    std::string values;
-    EXPECT_TRUE(parse_row(kit::text_of(dir / "dovak.in"), values));
-    fs::remove_all(box);
 }
 
 // The seed is the time in seconds, so two runs in one second write one row.
 // A pair of runs can straddle a second; three pairs in a row cannot.
 TEST(Generator, SameSecondSameRow)
 {
-    fs::path box = kit::scratch(), one = box / "one", two = box / "two";
+    kit::Scratch s;
+    const fs::path one = s.box / "one", two = s.box / "two";
     fs::create_directory(one);
     fs::create_directory(two);
     bool same = false;
@@ -91,69 +57,38 @@ TEST(Generator, SameSecondSameRow)
         same = kit::slurp(one / "dovak.in") == kit::slurp(two / "dovak.in");
     }
     EXPECT_TRUE(same);
-    fs::remove_all(box);
 }
 
-// The old row is replaced, and keeps its mode; or written through in place
-// where it is a link or has a second name, or where its folder may not be
-// written.
-TEST(Generator, KeepsWhatAnInPlaceWriteKeeps)
+// Rows of a new row, random: the file must hold a row the generator may
+// write. The old row is none, so that a file left as it was shows.
+std::vector<kit::Case> written()
 {
-    struct setup {
-        const char *name;
-        std::vector<kit::Entry> given;
-        std::vector<const char *> rows; // names that must then hold the new row
-        int mode = -1;                  // dovak.in's mode, then
-        int unprivileged_in = -1;
+    const std::string old = "an earlier row\n";
+    return {
+        // Standard output is where the row is written; started without it,
+        // the generator still writes its row.
+        kit::with_closed({.name = "standard output closed", .want = {kit::row("dovak.in")}}, 1),
+        // Past 2 GiB, as a 32-bit system's files are only when asked for.
+        {.name = "an earlier row of 3 GiB",
+         .given = {kit::with_size(kit::file("dovak.in", old), 3ull << 30)},
+         .want = {kit::row("dovak.in")}},
+        // The old row is replaced and keeps its mode; or written through in
+        // place where it is a link or has a second name, or where its
+        // folder may not be written.
+        {.name = "the old row's mode kept",
+         .given = {kit::with_mode(kit::file("dovak.in", old), 0640)},
+         .want = {kit::with_mode(kit::row("dovak.in"), 0640)}},
+        {.name = "dovak.in a link, the file it names written",
+         .given = {kit::file("real.in", old), kit::link("dovak.in", "real.in")},
+         .want = {kit::link("dovak.in", "real.in"), kit::row("real.in")}},
+        {.name = "dovak.in of two names, both written",
+         .given = {kit::file("dovak.in", old), kit::hard_link("other.in", "dovak.in")},
+         .want = {kit::row("dovak.in"), kit::row("other.in")}},
+        {.name = "folder not writable, the old row written in place",
+         .given = {kit::with_mode(kit::file("dovak.in", old), 0666)},
+         .want = {kit::row("dovak.in")},
+         .unprivileged_in = 0555},
     };
-    const std::string old = "1\n1 ";
-    const setup setups[] = {
-        {"mode kept", {kit::with_mode(kit::file("dovak.in", old), 0640)}, {"dovak.in"}, 0640},
-        {"a link", {kit::file("real.in", old), kit::link("dovak.in", "real.in")}, {"real.in"}},
-        {"a second name", {kit::file("dovak.in", old), kit::hard_link("other.in", "dovak.in")}, {"dovak.in", "other.in"}},
-        {"folder not writable", {kit::with_mode(kit::file("dovak.in", old), 0666)}, {"dovak.in"}, -1, 0555},
-    };
-    for (const setup &s : setups) {
-        SCOPED_TRACE(s.name);
-#ifdef _WIN32
-        if (s.unprivileged_in != -1 || s.mode != -1 || s.given.back().kind == kit::Entry::link)
-            continue; // no permission bits, nor symbolic links, for a Windows program
-#endif
-        fs::path box = kit::scratch(), dir = box / "work";
-        fs::create_directory(dir);
-        for (const kit::Entry &e : s.given) {
-            if (e.kind == kit::Entry::link)
-                fs::create_symlink(e.text.str(), dir / e.name);
-            else if (e.kind == kit::Entry::hard_link)
-                fs::create_hard_link(dir / e.text.str(), dir / e.name);
-            else
-                kit::spill_file(dir / e.name, e.text);
-            if (e.mode != -1)
-                fs::permissions(dir / e.name, static_cast<fs::perms>(e.mode));
-        }
-        if (s.unprivileged_in != -1) {
-            fs::permissions(box, fs::perms(0755));
-            fs::permissions(dir, static_cast<fs::perms>(s.unprivileged_in));
-        }
-        kit::Result r = kit::run(DOVAK_HELPER, dir, {.unprivileged = s.unprivileged_in != -1});
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        std::string values;
-        for (const char *name : s.rows)
-            EXPECT_TRUE(parse_row(kit::text_of(dir / name), values)) << name;
-        if (s.given.back().kind == kit::Entry::link) {
-            EXPECT_TRUE(fs::is_symlink(dir / "dovak.in"));
-        }
-        if (s.mode != -1) {
-            EXPECT_EQ(static_cast<int>(fs::status(dir / "dovak.in").permissions() & fs::perms::mask), s.mode);
-        }
-        std::size_t names = 0;
-        for ([[maybe_unused]] const auto &f : fs::directory_iterator(dir))
-            ++names;
-        EXPECT_EQ(names, s.given.size()) << "a file was left beside the row";
-        fs::remove_all(box);
-    }
 }
 
 const std::string too_large = "dovak_helper: cannot write dovak.in: File too large\n";
@@ -279,7 +214,7 @@ std::vector<kit::Case> cases()
          .no_dev = true},
     };
     for (const std::vector<kit::Case> &more :
-         {kept(), kit::argument_cases("dovak_helper", {kit::file("dovak.in", "1\n1 ")}, {"dovak.in"})})
+         {written(), kept(), kit::argument_cases("dovak_helper", {kit::file("dovak.in", "1\n1 ")}, {"dovak.in"})})
         t.insert(t.end(), more.begin(), more.end());
     return t;
 }

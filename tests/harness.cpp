@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include "generated_row.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +92,18 @@ fs::path scratch()
         if (fs::create_directory(p))
             return p;
     }
+}
+
+Scratch::Scratch() { fs::create_directory(dir); }
+
+Scratch::~Scratch()
+{
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(box, ignored);
+    else
+        std::cerr << "scratch directory kept: " << box.string() << "\n";
 }
 
 // A program that runs longer than this has hung: the longest legitimate run,
@@ -791,7 +805,8 @@ static void lay_out(const fs::path &dir, const Entry &e)
         fs::create_hard_link(dir / e.text.str(), p);
         break;
     case Entry::none:
-        break;
+    case Entry::row: // a file only to find
+        return;
     }
     if (e.mode != -1)
         fs::permissions(p, static_cast<fs::perms>(e.mode));
@@ -1205,8 +1220,15 @@ void check(const std::string &prog, const Case &c)
             continue;
         }
         ASSERT_TRUE(fs::is_regular_file(p)) << e.name << " is missing";
-        std::string got = text_of(p);
-        EXPECT_TRUE(got == e.text.str()) << e.name << ": " << difference(e.text, got);
+        // A row of 20000 items takes 40007 bytes: a larger file is not read.
+        if (e.kind == Entry::row) {
+            ASSERT_LE(fs::file_size(p), 40008u) << e.name << " is larger than any row the generator may write";
+        }
+        std::string got = text_of(p), values, why;
+        if (e.kind == Entry::row)
+            EXPECT_TRUE(generated_row(got, values, why)) << e.name << " holds no row the generator may write: " << why;
+        else
+            EXPECT_TRUE(got == e.text.str()) << e.name << ": " << difference(e.text, got);
 #ifndef _WIN32 // where a file has no permission bits, only a read-only mark, and no owner
         if (e.mode != -1) {
             EXPECT_EQ(static_cast<int>(fs::status(p).permissions() & fs::perms::mask), e.mode)

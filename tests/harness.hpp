@@ -30,7 +30,7 @@ public:
 
 // One name in a scratch directory.
 struct Entry {
-    enum Kind { file, dir, link, hard_link, none } kind;
+    enum Kind { file, dir, link, hard_link, none, row } kind;
     std::string name;
     Bytes text; // a file's bytes, or a link's target
     int mode = -1;    // permission bits to set, or, wanted, to find; if not -1
@@ -51,6 +51,8 @@ inline Entry hard_link(std::string name, std::string target)
     return {Entry::hard_link, std::move(name), std::move(target)};
 }
 inline Entry none(std::string name) { return {Entry::none, std::move(name), {}}; }
+// Wanted: a file that holds a row the generator may write, whatever row.
+inline Entry row(std::string name) { return {Entry::row, std::move(name), {}}; }
 inline Entry with_mode(Entry e, int mode)
 {
     e.mode = mode;
@@ -313,6 +315,16 @@ void spill_file(const std::filesystem::path &p, const std::string &text);
 
 // Makes a fresh scratch directory.
 std::filesystem::path scratch();
+
+// A fresh scratch directory, box, with a folder in it, dir, for a program to
+// run in; removed at the end of the test, or kept and named where it failed.
+struct Scratch {
+    std::filesystem::path box = scratch(), dir = box / "work";
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+};
 
 // A file's bytes; and its text as a text-mode reader sees it, which on
 // Windows reads a carriage return and line feed as one line end.

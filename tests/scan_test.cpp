@@ -320,15 +320,14 @@ TEST(Scan, WordsMatchTheProgram)
 // and writes nothing to standard error, a file here.
 TEST(ScanFaults, InterruptedScanKeepsTheEarlierOutput)
 {
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch s;
+    const fs::path &dir = s.dir;
     kit::spill_file(dir / "mirel.in", long_scan);
     kit::spill_file(dir / "mirel0.out", "an earlier result\n");
     kit::Result r = kit::run(MIREL0, dir, {.interrupt_ms = 1500});
     EXPECT_EQ(r.status, 130); // the status of SIGINT, or of the Windows program ended so
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
-    fs::remove_all(box);
 }
 
 #ifndef _WIN32
@@ -417,15 +416,14 @@ void expect_one_line_erased(const std::string &seen)
 // mirel0.out as it was.
 TEST(Scan, ProgressOnATerminal)
 {
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch s;
+    const fs::path &dir = s.dir;
     kit::spill_file(dir / "mirel.in", long_scan);
     kit::spill_file(dir / "mirel0.out", "an earlier result\n");
     on_terminal r = run_on_terminal(dir, true);
     EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGINT) << r.seen;
     EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
     expect_one_line_erased(r.seen);
-    fs::remove_all(box);
 }
 
 // A scan that finishes on a terminal leaves it as it was, its progress
@@ -434,8 +432,8 @@ TEST(Scan, ProgressOnATerminal)
 // does, whatever the machine's speed.
 TEST(Scan, ProgressErasedWhenTheScanEnds)
 {
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch s;
+    const fs::path &dir = s.dir;
     bool shown = false;
     for (long long values = 1LL << 28; !shown && values <= 1LL << 50; values *= 2) {
         SCOPED_TRACE(std::to_string(values) + " values");
@@ -451,7 +449,6 @@ TEST(Scan, ProgressErasedWhenTheScanEnds)
             break;
     }
     EXPECT_TRUE(shown) << "no scan showed its progress";
-    fs::remove_all(box);
 }
 
 #endif

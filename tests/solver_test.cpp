@@ -558,8 +558,8 @@ TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
                .status = 1,
                .err = "dovak222: cannot hold dovak3.in: out of memory\n",
                .memory_mib = mib};
-        fs::path box = kit::scratch(), dir = box / "work";
-        fs::create_directory(dir);
+        kit::Scratch s;
+        const fs::path &dir = s.dir;
         for (const kit::Entry &e : c.given)
             std::ofstream(dir / e.name, std::ios::binary) << e.text.str();
         kit::Result r = kit::run(DOVAK222, dir, {.memory_mib = mib});
@@ -574,7 +574,6 @@ TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
             EXPECT_EQ(r.err, c.err);
             EXPECT_EQ(out, "an earlier result\n");
         }
-        fs::remove_all(box);
     }
     EXPECT_TRUE(failed) << "no level was too small";
     EXPECT_TRUE(solved_once) << "no level was large enough";
@@ -587,8 +586,8 @@ TEST(Solver, ReadsARowFileOver2GiB)
 {
     if (kit::sanitized())
         GTEST_SKIP() << "reading 2 GiB under the sanitizers, or counting every line, takes long and shows nothing more";
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch s;
+    const fs::path &dir = s.dir;
     kit::spill_file(dir / "dovak3.in", "1100000000\n");
     fs::resize_file(dir / "dovak3.in", 2200000011);
     kit::Result r = kit::run(DOVAK222, dir);
@@ -596,7 +595,6 @@ TEST(Solver, ReadsARowFileOver2GiB)
     EXPECT_EQ(r.err, "");
     std::string want = items(1, 200009, " \n"), got = kit::text_of(dir / "dovak.out");
     EXPECT_TRUE(want == got) << kit::difference(want, got);
-    fs::remove_all(box);
 }
 
 // A row of 270 * 2^20 blocks, 540 MiB of file, takes 16 bytes a block, over
@@ -610,8 +608,8 @@ TEST(Solver, TooManyBlocksForA32BitAddressSpace)
         GTEST_SKIP() << "reading 540 MiB under emulation takes minutes";
     if (kit::sanitized())
         GTEST_SKIP() << "reading 540 MiB under the sanitizers takes long and shows nothing more";
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch s;
+    const fs::path &dir = s.dir;
     {
         std::ofstream f(dir / "dovak3.in", std::ios::binary);
         const std::string chunk = spaced(alternating(1 << 20));
@@ -624,7 +622,6 @@ TEST(Solver, TooManyBlocksForA32BitAddressSpace)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "dovak222: cannot hold dovak3.in: out of memory\n");
     EXPECT_FALSE(fs::exists(dir / "dovak.out"));
-    fs::remove_all(box);
 }
 
 // Random rows of many shapes, each checked against the model: rows of 0 and
@@ -706,8 +703,8 @@ TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
 void solve_from_a_pipe(const std::string &values)
 {
     const std::string in = row(values);
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch s;
+    const fs::path &dir = s.dir;
     fs::path fifo = dir / "dovak3.in";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::signal(SIGPIPE, SIG_IGN); // a reader that stops early fails the write, not the test
@@ -735,7 +732,6 @@ void solve_from_a_pipe(const std::string &values)
     EXPECT_EQ(r.err, "");
     std::string want = kit::model(values), got = kit::slurp(dir / "dovak.out");
     EXPECT_TRUE(want == got) << kit::difference(want, got);
-    fs::remove_all(box);
 }
 #endif
 

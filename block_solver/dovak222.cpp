@@ -362,8 +362,8 @@ bool changes_sse2(const unsigned char *p, unsigned char before, std::uint32_t &m
 }
 #endif
 
-// The one place the finder is chosen. The SSE2 one pays 0.7% on a row of
-// 20000 items and 2.7% on one of 10^7.
+// The one place the finder is chosen. The SSE2 one pays on short rows and
+// long (docs/internals.md says how much it was measured to).
 #ifdef DOVAK222_SSE2
 constexpr auto changes = changes_sse2;
 #else
@@ -518,8 +518,7 @@ void open_out()
 }
 
 // Writes out obuf up to end. Kept out of the rounds, which call it once in
-// 64 KiB of output: inlined there, it left their loops fewer registers, and
-// a row of 200000 items took 12% more instructions, 3% more time.
+// 64 KiB of output: inlined there, it left their loops fewer registers.
 [[gnu::noinline]] unsigned char *out_file::flush(unsigned char *end)
 {
     if (!replace::write_all(st.fout, obuf, static_cast<std::size_t>(end - obuf)))
@@ -594,8 +593,8 @@ constexpr auto tidy_table = [] {
 // are), a mispredicted branch a block or two would cost more than the pass
 // itself, and it takes no branch instead: each block is stored at the end of
 // the list and stays only when it is kept; the block before takes its items
-// when it is absorbed, and none otherwise. That form pays 3% on a row of
-// 20000 items and 10% on one of 10^7.
+// when it is absorbed, and none otherwise. That form pays on short rows and
+// long.
 template <bool Mixed> struct tidy {
     node *end; // one past the last block kept; end[-1] always exists, a stand-in before the first
     open_kind open = open_kind::none;

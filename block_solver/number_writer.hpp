@@ -111,7 +111,7 @@ template <class Sink> struct number_writer {
     std::uint32_t advance = 2;        // how many of those bytes are written
     std::uint32_t longer = 10;        // the least number of more digits, at most odometer_top
     // 8 * (8 - advance), the bits above those bytes: kept rather than worked
-    // out for each number, which costs 4% on a row of one block.
+    // out for each number, which costs a row of one block dearly.
     std::uint32_t shift = 48;
 
     static unsigned char *room(unsigned char *at) { return at > Sink::limit() ? Sink::flush(at) : at; }

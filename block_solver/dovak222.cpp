@@ -37,7 +37,6 @@
 #include "kit.hpp"
 #include "number_writer.hpp"
 #include "replace.hpp"
-#include "streams.hpp"
 
 namespace {
 
@@ -557,8 +556,8 @@ struct tidy_step {
 
 constexpr tidy_step step_of(open_kind open, std::uint32_t kind, bool empty)
 {
-    if (empty)
-        return {false, false, open};
+    if (empty)                       // untaken 0: compile-time
+        return {false, false, open}; // unrun: compile-time
     if (static_cast<std::uint32_t>(open) == kind)
         return {true, false, open_kind::none};
     return {false, true, static_cast<open_kind>(kind)};
@@ -788,9 +787,7 @@ constexpr char usage[] = "Usage: dovak222 [--help | --version]\n"
 
 int main(int argc, char **argv)
 {
-    kit::take_arguments(argc, argv, "dovak222", usage);
-    if (!kit::standard_streams())
-        die("cannot open /dev/null", std::strerror(errno));
+    kit::start(argc, argv, "dovak222", usage);
     open_in();
     std::int64_t n = rd();
     solve(n);

@@ -1,5 +1,6 @@
-// The command line of every program of the kit: --help and --version, each
-// answered on standard output without touching a file, and nothing else.
+// How every program of the kit starts: its command line, --help and
+// --version, each answered on standard output without touching a file, and
+// nothing else; then its standard streams.
 #pragma once
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "kit.hpp"
+#include "streams.hpp"
 
 // CMake defines the kit's version; a program compiled by hand has none.
 #ifndef KIT_VERSION
@@ -61,6 +63,17 @@ inline void take_arguments(int argc, char **argv, const char *program, const cha
         std::exit(1);
     }
     std::exit(0);
+}
+
+// How every program starts: its command line taken, then its standard
+// streams made sure of, or the program ends, before it touches a file.
+inline void start(int argc, char **argv, const char *program, const char *usage)
+{
+    take_arguments(argc, argv, program, usage);
+    if (!standard_streams()) {
+        std::fprintf(stderr, "%s: cannot open /dev/null: %s\n", program, std::strerror(errno)); // unrun: devnull
+        std::exit(1);                                                                     // unrun: devnull
+    }
 }
 
 } // namespace kit

@@ -26,7 +26,6 @@
 #include "arguments.hpp"
 #include "kit.hpp"
 #include "replace.hpp"
-#include "streams.hpp"
 
 namespace {
 
@@ -406,9 +405,7 @@ constexpr char usage[] = "Usage: mirel0 [--help | --version]\n"
 
 int main(int argc, char **argv)
 {
-    kit::take_arguments(argc, argv, "mirel0", usage);
-    if (!kit::standard_streams())
-        die("cannot open /dev/null", std::strerror(errno));
+    kit::start(argc, argv, "mirel0", usage);
     open_in();
     read_input();
     // Opened only once the input is known to be good, so that a bad input

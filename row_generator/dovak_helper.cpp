@@ -18,7 +18,6 @@
 #include "arguments.hpp"
 #include "kit.hpp"
 #include "replace.hpp"
-#include "streams.hpp"
 
 // The seed is the time in seconds, which a 32-bit time_t holds only until
 // January 2038.
@@ -90,9 +89,7 @@ constexpr char usage[] = "Usage: dovak_helper [--help | --version]\n"
 
 int main(int argc, char **argv)
 {
-    kit::take_arguments(argc, argv, "dovak_helper", usage);
-    if (!kit::standard_streams())
-        die("cannot open /dev/null", std::strerror(errno));
+    kit::start(argc, argv, "dovak_helper", usage);
     std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
     int fd = replace::open_output("dovak.in");
     if (fd == -1)

@@ -503,8 +503,6 @@ void open_out()
     st.fout = replace::open_output("dovak.out");
     if (st.fout == -1)
         die("cannot open dovak.out", std::strerror(errno));
-    if (replace::empty_output() != 0)
-        die("cannot write dovak.out", std::strerror(errno));
     // A row file that filled half the buffer or more, but not all of it, has
     // touched only those pages, and each page touched afresh costs a page
     // fault: dovak.out is then written from the pages the row touched, to the

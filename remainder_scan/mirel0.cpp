@@ -385,13 +385,9 @@ void scan()
 // Writes the answer, a line of at most 22 bytes.
 void write_output()
 {
-    if (replace::empty_output() != 0)
-        die("cannot write mirel0.out", std::strerror(errno));
     char line[32];
     int len = std::snprintf(line, sizeof line, "%lld%s", static_cast<long long>(Ans), kit::eol);
-    if (!replace::write_all(fout, line, static_cast<std::size_t>(len)))
-        die("cannot write mirel0.out", std::strerror(errno));
-    if (replace::commit_output() != 0)
+    if (replace::commit_output(line, static_cast<std::size_t>(len)) != 0)
         die("cannot write mirel0.out", std::strerror(errno));
 }
 

@@ -68,13 +68,9 @@ void sj()
 
 // Writes the row to a new file that then replaces dovak.in whole
 // (common/replace.hpp).
-void write_row(int fd)
+void write_row()
 {
-    if (replace::empty_output() != 0)
-        die("cannot write dovak.in", std::strerror(errno));
-    if (!replace::write_all(fd, text.data(), text.size()))
-        die("cannot write dovak.in", std::strerror(errno));
-    if (replace::commit_output() != 0)
+    if (replace::commit_output(text.data(), text.size()) != 0)
         die("cannot write dovak.in", std::strerror(errno));
 }
 
@@ -91,10 +87,9 @@ int main(int argc, char **argv)
 {
     kit::start(argc, argv, "dovak_helper", usage);
     std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
-    int fd = replace::open_output("dovak.in");
-    if (fd == -1)
+    if (replace::open_output("dovak.in") == -1)
         die("cannot open dovak.in", std::strerror(errno));
     sj();
-    write_row(fd);
+    write_row();
     return 0;
 }

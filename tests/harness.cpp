@@ -30,6 +30,7 @@
 #include <sys/prctl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -293,6 +295,9 @@ static bool own_mounts()
 // runs finds no /dev/null, as in a bare chroot: an empty tmpfs on /dev.
 static bool hide_dev() { return own_mounts() && mount("none", "/dev", "tmpfs", 0, nullptr) == 0; }
 
+// Likewise an empty /proc.
+static bool hide_proc() { return own_mounts() && mount("none", "/proc", "tmpfs", 0, nullptr) == 0; }
+
 // Puts dir on a file system mounted read-only, for this process and what it
 // runs: dir bound onto itself, then made read-only. The flags that the
 // mount it lies on has and a user namespace may not take away go with it.
@@ -476,7 +481,9 @@ static bool fail_call(pid_t pid, bool made, int error, int &st)
 // the moment of stop: there it sends the signal, or fails the call, and
 // lets the program go on untraced. True where the program ended first, its
 // status in st.
-static bool follow(pid_t pid, const Stop &stop, int &st)
+static void lay_out(const fs::path &dir, const Entry &e);
+
+static bool follow(pid_t pid, const Stop &stop, const fs::path &dir, int &st)
 {
     if (wait_for(pid, st)) // the stop at its start
         return true;
@@ -556,7 +563,12 @@ static bool follow(pid_t pid, const Stop &stop, int &st)
                 ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
                 return false;
             }
-            kill(pid, stop.signal);
+            for (const Entry &e : stop.lay) {
+                fs::remove_all(dir / e.name);
+                lay_out(dir, e);
+            }
+            if (stop.lay.empty())
+                kill(pid, stop.signal);
             ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
             return false;
         }
@@ -664,6 +676,13 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
             fail(2);
         if (how.no_dev && !hide_dev())
             fail(7);
+        if (how.no_proc && !hide_proc())
+            fail(7);
+        // A program that dies of SIGQUIT or SIGABRT leaves no core file in
+        // its folder.
+        rlimit no_core{0, 0};
+        if (setrlimit(RLIMIT_CORE, &no_core) != 0)
+            fail(2);
         if (how.read_only && !make_read_only(dir.c_str()))
             fail(8);
         if (chdir(dir.c_str()) != 0)
@@ -696,13 +715,13 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         waitpid(pid, nullptr, 0);
         throw unsupported(std::string(what[0] == 5   ? "cannot trace the program: "
                                       : what[0] == 6 ? "cannot refuse the program's system calls: "
-                                      : what[0] == 7 ? "no mount namespace to hide /dev in: "
+                                      : what[0] == 7 ? "no mount namespace to hide /dev or /proc in: "
                                                      : "no mount namespace to make the folder read-only in: ") +
                           std::strerror(what[1]));
     }
 
     int st = 0;
-    bool ended = traced && follow(pid, how.stop, st);
+    bool ended = traced && follow(pid, how.stop, dir, st);
     // Waits with a short poll that grows, so a quick run costs little.
     bool hung = false, interrupted = false, stopped = false;
     for (long waited_us = 0, step = 50; !ended && waitpid(pid, &st, WNOHANG) == 0;
@@ -1004,8 +1023,12 @@ bool fault(const Case &c)
         full_disk = full_disk || (e.kind == Entry::link && e.text.str() == "/dev/full");
         owner = owner || e.uid != -1 || e.gid != -1;
     }
-    return full_disk || owner || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 || c.unprivileged_in != -1 ||
-           c.stop.at != Stop::never || !c.refused.empty() || c.read_only || c.no_dev;
+    bool attributes = c.folder_flags != 0;
+    for (const Entry &e : c.given)
+        attributes = attributes || e.flags != 0 || !e.xattrs.empty();
+    return full_disk || owner || attributes || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 ||
+           c.unprivileged_in != -1 || c.stop.at != Stop::never || !c.refused.empty() || c.read_only || c.no_dev ||
+           c.no_proc || !c.bound.empty() || c.no_inode_left;
 }
 
 std::vector<Case> faults_of(const std::vector<Case> &table, bool faults)
@@ -1127,6 +1150,204 @@ void check_messages(const std::string &program, const std::vector<Case> &table, 
     }
 }
 
+#ifndef _WIN32
+// The inode flags of a file, as chattr sets them: the ioctls' numbers, as
+// linux/fs.h gives them, which cannot be included beside sys/mount.h.
+static const unsigned long get_flags = _IOR('f', 1, long), set_flags = _IOW('f', 2, long);
+
+// A file's flags, or -1 with errno set.
+static int flags_of(const fs::path &p)
+{
+    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int flags = 0;
+    bool ok = fd != -1 && ioctl(fd, get_flags, &flags) == 0;
+    int e = errno;
+    if (fd != -1)
+        close(fd);
+    errno = e;
+    return ok ? flags : -1;
+}
+
+static bool give_flags(const fs::path &p, int flags)
+{
+    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int now = 0;
+    bool ok = fd != -1 && ioctl(fd, get_flags, &now) == 0 && ((now = (now & ~0xff) | flags), ioctl(fd, set_flags, &now) == 0);
+    int e = errno;
+    if (fd != -1)
+        close(fd);
+    errno = e;
+    return ok;
+}
+#endif
+
+// Takes append-only and immutable off the folder and what it holds, that
+// it may be removed.
+static void take_flags(const fs::path &dir)
+{
+#ifndef _WIN32
+    auto take = [](const fs::path &p) {
+        int f = flags_of(p);
+        if (f != -1 && (f & (inode::append_only | inode::immutable)) != 0)
+            give_flags(p, f & 0xff & ~(inode::append_only | inode::immutable));
+    };
+    take(dir);
+    std::error_code ec;
+    for (const auto &f : fs::directory_iterator(dir, ec))
+        if (!f.is_symlink())
+            take(f.path());
+#else
+    (void)dir;
+#endif
+}
+
+// Gives the given files their flags and extended attributes, then the
+// folder its flags; "" or why that cannot be done here.
+static std::string give_attributes(const Case &c, const fs::path &dir)
+{
+#ifdef _WIN32
+    for (const Entry &e : c.given)
+        if (e.hidden && !SetFileAttributesW((dir / e.name).wstring().c_str(), FILE_ATTRIBUTE_HIDDEN))
+            return "cannot hide " + e.name;
+#else
+    for (const Entry &e : c.given)
+        for (const auto &[name, value] : e.xattrs)
+            if (lsetxattr((dir / e.name).c_str(), name.c_str(), value.data(), value.size(), 0) != 0)
+                return "no extended attribute " + name + " on the scratch folder's file system: " + std::strerror(errno);
+    for (const Entry &e : c.given)
+        if (e.flags != 0 && !give_flags(dir / e.name, e.flags))
+            return std::string("no inode flags on the scratch folder's file system: ") + std::strerror(errno);
+    if (c.folder_flags != 0 && !give_flags(dir, c.folder_flags))
+        return std::string("no inode flags on the scratch folder's file system: ") + std::strerror(errno);
+#endif
+    return "";
+}
+
+// Checks that a wanted file has the flags, attributes and hidden mark the
+// entry gives it.
+static void check_attributes(const fs::path &p, const Entry &e)
+{
+#ifdef _WIN32
+    if (e.hidden) {
+        EXPECT_NE(GetFileAttributesW(p.wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << e.name << " is no longer hidden";
+    }
+#else
+    if (e.flags != 0) {
+        EXPECT_EQ(flags_of(p) & 0xff, e.flags) << e.name << ": inode flags";
+    }
+    for (const auto &[name, value] : e.xattrs) {
+        char got[4096];
+        ssize_t n = lgetxattr(p.c_str(), name.c_str(), got, sizeof got);
+        EXPECT_TRUE(n >= 0 && std::string(got, static_cast<std::size_t>(n)) == value) << e.name << ": " << name
+                                                                                     << " lost or changed";
+    }
+#endif
+}
+
+std::string acl_nobody_rw()
+{
+    // The version, then each entry: its tag, its permissions and its id.
+    std::string acl;
+    auto put = [&acl](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    put(2, 4);
+    const std::uint32_t entries[][3] = {{0x01, 6, 0xffffffff}, {0x02, 6, 65534}, {0x04, 4, 0xffffffff},
+                                        {0x10, 6, 0xffffffff}, {0x20, 4, 0xffffffff}};
+    for (const auto &e : entries)
+        put(e[0], 2), put(e[1], 2), put(e[2], 4);
+    return acl;
+}
+
+// A mount namespace of the test process's own, for a case's mounts: entered
+// with unshare and left for the one the process had, so that its later
+// rows see none of them. Root only.
+struct own_namespace {
+    int back = -1;
+
+    std::string enter(const Case &c, const fs::path &box, const fs::path &dir)
+    {
+        (void)box;
+        if (c.bound.empty() && !c.no_inode_left)
+            return "";
+#ifdef _WIN32
+        (void)dir;
+        return "no mounts on Windows";
+#else
+        back = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (back == -1 || unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+        if (c.no_inode_left) {
+            // The folder's own inode and one for each given entry.
+            std::size_t inodes = 1;
+            for (const Entry &e : c.given)
+                inodes += e.kind == Entry::hard_link || e.kind == Entry::none ? 0 : 1;
+            std::string options = "nr_inodes=" + std::to_string(inodes) + ",mode=0755";
+            if (mount("none", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+                return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        }
+        return "";
+#endif
+    }
+
+    // Binds a file of the given text onto the name c.bound.
+    std::string bind(const Case &c, const fs::path &box, const fs::path &dir)
+    {
+        if (c.bound.empty())
+            return "";
+#ifdef _WIN32
+        (void)box, (void)dir;
+        return "no mounts on Windows";
+#else
+        spill(box / "bound", slurp(dir / c.bound));
+        if (mount((box / "bound").c_str(), (dir / c.bound).c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("cannot bind a file onto another: ") + std::strerror(errno);
+        return "";
+#endif
+    }
+
+    void leave()
+    {
+#ifndef _WIN32
+        if (back != -1) {
+            if (setns(back, CLONE_NEWNS) != 0)
+                throw std::runtime_error(std::string("cannot leave the test's mount namespace: ") + std::strerror(errno));
+            close(back);
+            back = -1;
+        }
+#endif
+    }
+    ~own_namespace() { leave(); }
+};
+
+// A file held open by the test while the program runs, as another program
+// may hold it: on Windows for reading and writing, and letting others read
+// and write it, but not move it.
+struct held_file {
+#ifdef _WIN32
+    HANDLE h = INVALID_HANDLE_VALUE;
+    explicit held_file(const fs::path &p)
+    {
+        if (!p.empty())
+            h = CreateFileW(p.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!p.empty() && h == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot hold " + p.string() + " open");
+    }
+    void let_go()
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        h = INVALID_HANDLE_VALUE;
+    }
+#else
+    explicit held_file(const fs::path &) {}
+    void let_go() {}
+#endif
+    ~held_file() { let_go(); }
+};
+
 void check(const std::string &prog, const Case &c)
 {
     long memory_mib = c.memory_mib;
@@ -1158,24 +1379,56 @@ void check(const std::string &prog, const Case &c)
         if (e.kind == Entry::link)
             GTEST_SKIP() << "no symbolic links (to /dev/full, say) on Windows";
 #endif
+    int flags = c.folder_flags;
     for (const Entry &e : c.given) {
+        flags |= e.flags;
 #ifdef _WIN32
         if (e.uid != -1 || e.gid != -1)
             GTEST_SKIP() << "no owners to give a file on Windows";
+        if (e.flags != 0 || !e.xattrs.empty())
+            GTEST_SKIP() << "no inode flags nor extended attributes on Windows";
 #else
         if ((e.uid != -1 || e.gid != -1) && geteuid() != 0)
             GTEST_SKIP() << "only root may give a file another owner";
+        if (e.hidden)
+            GTEST_SKIP() << "no hidden attribute but on Windows";
 #endif
     }
+#ifdef _WIN32
+    if (c.folder_flags != 0 || !c.bound.empty() || c.no_inode_left || c.no_proc)
+        GTEST_SKIP() << "no inode flags, mounts of a test's own nor /proc on Windows";
+#else
+    if ((flags & (inode::append_only | inode::immutable)) != 0 && geteuid() != 0)
+        GTEST_SKIP() << "only root may make a file or a folder append-only or immutable";
+    if ((!c.bound.empty() || c.no_inode_left) && geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace of the test's own takes root: an ordinary user's takes a user namespace, "
+                        "which would stay the test process's for its later rows";
+    if (!c.held_open.empty())
+        GTEST_SKIP() << "a file held open keeps no other process from moving it but on Windows";
+#endif
     fs::path box = scratch();
     fs::path dir = box / "work";
     fs::create_directory(dir);
-    for (const Entry &e : c.given)
-        lay_out(dir, e);
+    own_namespace mounts;
+    std::string why = mounts.enter(c, box, dir);
+    if (why.empty())
+        for (const Entry &e : c.given)
+            lay_out(dir, e);
+    if (why.empty())
+        why = mounts.bind(c, box, dir);
+    if (why.empty())
+        why = give_attributes(c, dir);
+    if (!why.empty()) {
+        mounts.leave();
+        take_flags(dir);
+        fs::remove_all(box);
+        GTEST_SKIP() << why;
+    }
     if (c.unprivileged_in != -1) {
         fs::permissions(box, fs::perms(0755));
         fs::permissions(dir, static_cast<fs::perms>(c.unprivileged_in));
     }
+    held_file held(c.held_open.empty() ? fs::path() : dir / c.held_open);
 
     Result r;
     try {
@@ -1191,12 +1444,17 @@ void check(const std::string &prog, const Case &c)
                  .refused = c.refused,
                  .read_only = c.read_only,
                  .no_dev = c.no_dev,
-                 .ignored = c.ignored});
+                 .ignored = c.ignored,
+                 .no_proc = c.no_proc});
     } catch (const unsupported &e) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        mounts.leave();
+        take_flags(dir);
         fs::remove_all(box);
         GTEST_SKIP() << e.what();
     }
+    held.let_go();
+    take_flags(dir);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     for (const Entry &e : c.given)
         if (e.mode != -1)
@@ -1214,6 +1472,10 @@ void check(const std::string &prog, const Case &c)
             EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << e.name << " should not exist";
             continue;
         }
+        if (e.kind == Entry::dir) {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(p))) << e.name << " is no longer a folder";
+            continue;
+        }
         if (e.kind == Entry::link) {
             EXPECT_TRUE(fs::is_symlink(p) && fs::read_symlink(p) == e.text.str()) << e.name << " is no longer a link to "
                                                                            << e.text.str();
@@ -1229,6 +1491,7 @@ void check(const std::string &prog, const Case &c)
             EXPECT_TRUE(generated_row(got, values, why)) << e.name << " holds no row the generator may write: " << why;
         else
             EXPECT_TRUE(got == e.text.str()) << e.name << ": " << difference(e.text, got);
+        check_attributes(p, e);
 #ifndef _WIN32 // where a file has no permission bits, only a read-only mark, and no owner
         if (e.mode != -1) {
             EXPECT_EQ(static_cast<int>(fs::status(p).permissions() & fs::perms::mask), e.mode)
@@ -1258,6 +1521,8 @@ void check(const std::string &prog, const Case &c)
     for (const auto &f : fs::directory_iterator(dir))
         EXPECT_TRUE(named.count(f.path().filename().string())) << "unexpected file " << f.path().filename();
 
+    mounts.leave();
+    take_flags(dir);
     if (!::testing::Test::HasFailure())
         fs::remove_all(box);
     else

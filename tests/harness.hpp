@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -28,6 +29,12 @@ public:
     std::size_t size() const { return bytes_->size(); }
 };
 
+// The inode flags a test gives a file or a folder, as chattr names them:
+// +s, +u, +i, +a, +d.
+namespace inode {
+constexpr int secure_deletion = 0x1, undeletable = 0x2, immutable = 0x10, append_only = 0x20, no_dump = 0x40;
+}
+
 // One name in a scratch directory.
 struct Entry {
     enum Kind { file, dir, link, hard_link, none, row } kind;
@@ -40,6 +47,17 @@ struct Entry {
     // The owner and group to give a given file, where the tests run as root
     // (elsewhere a case with one is skipped), or -1.
     int uid = -1, gid = -1;
+    // Inode flags (FS_APPEND_FL and the like, as chattr sets them) to give a
+    // given file, or that a wanted one must have. Linux only; a case with
+    // one is skipped where the scratch folder's file system has none, and,
+    // for append-only and immutable, where the tests do not run as root.
+    int flags = 0;
+    // Extended attributes, names and values (an ACL is one), to give a
+    // given file, or that a wanted one must have, exactly these values.
+    std::vector<std::pair<std::string, std::string>> xattrs = {};
+    // A given file's hidden attribute, that a wanted one must keep. Windows
+    // only: elsewhere a case with one is skipped.
+    bool hidden = false;
 };
 
 inline Entry file(std::string name, Bytes text) { return {Entry::file, std::move(name), std::move(text)}; }
@@ -69,6 +87,25 @@ inline Entry with_owner(Entry e, int uid, int gid)
     e.gid = gid;
     return e;
 }
+inline Entry with_flags(Entry e, int flags)
+{
+    e.flags = flags;
+    return e;
+}
+inline Entry hidden(Entry e)
+{
+    e.hidden = true;
+    return e;
+}
+inline Entry with_xattr(Entry e, std::string name, std::string value)
+{
+    e.xattrs.emplace_back(std::move(name), std::move(value));
+    return e;
+}
+// The ACL that setfacl -m u:nobody:rw gives a file of mode 0644, as the
+// extended attribute that holds it: the mask rw-, so that the mode's group
+// bits become rw-.
+std::string acl_nobody_rw();
 
 // A signal sent to the program at a chosen moment, on Linux: elsewhere a
 // case with one is skipped. At a system call the program is stopped as it
@@ -80,6 +117,9 @@ inline Entry with_owner(Entry e, int uid, int gid)
 // with that errno instead, and the program goes on untraced. A close is
 // made all the same and then reports the failure, as a network file system
 // reports a write it could not finish; any other call is not made.
+//
+// Where lay is not empty, neither: at that moment the entries of lay take
+// the place of what their names hold, and the program goes on untraced.
 struct Stop {
     enum Moment {
         never,
@@ -97,6 +137,7 @@ struct Stop {
     int signal = 0;
     long n = 0;
     int error = 0;
+    std::vector<Entry> lay = {};
 };
 
 // A system call that the system refuses every time the program makes it,
@@ -134,6 +175,22 @@ inline std::string signal_name(int sig)
         return "SIGKILL";
     case SIGPIPE:
         return "SIGPIPE";
+    case SIGQUIT:
+        return "SIGQUIT";
+    case SIGUSR1:
+        return "SIGUSR1";
+    case SIGUSR2:
+        return "SIGUSR2";
+    case SIGALRM:
+        return "SIGALRM";
+    case SIGXCPU:
+        return "SIGXCPU";
+    case SIGVTALRM:
+        return "SIGVTALRM";
+    case SIGPROF:
+        return "SIGPROF";
+    case SIGABRT:
+        return "SIGABRT";
 #endif
     default:
         return "signal " + std::to_string(sig);
@@ -189,6 +246,25 @@ struct Case {
     // A signal the program starts with ignored, as nohup leaves SIGHUP, or
     // 0. Not on Windows, where such a case is skipped.
     int ignored = 0;
+    // Inode flags of the program's folder (FS_APPEND_FL, say), as for
+    // Entry::flags.
+    int folder_flags = 0;
+    // The name of a given file that is bound onto its name, as a mount,
+    // from a file elsewhere of the same text: a mount namespace of the
+    // test's own, where the tests run as root (elsewhere such a case is
+    // skipped). Linux only.
+    std::string bound = {};
+    // The folder is a file system with no inode left (a tmpfs of as many
+    // inodes as the given entries take), in a mount namespace of the
+    // test's own, as for bound.
+    bool no_inode_left = false;
+    // The program sees an empty /proc, as where it is hidden from it: a
+    // mount namespace of its own, as for no_dev.
+    bool no_proc = false;
+    // A given file that another process holds open while the program runs,
+    // letting others read and write it but not move it. Windows only, where
+    // that keeps it from being moved: elsewhere such a case is skipped.
+    std::string held_open = {};
 };
 
 inline Case with_closed(Case c, int fd)
@@ -301,6 +377,7 @@ struct How {
     bool read_only = false; // the folder on a read-only file system of the program's own
     bool no_dev = false;   // an empty /dev of the program's own
     int ignored = 0;       // a signal the program starts with ignored, or 0
+    bool no_proc = false;  // an empty /proc of the program's own
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 

@@ -1,5 +1,6 @@
 // mirel0 on its real files: N, L and R in mirel.in, the answer in mirel0.out.
 #include "harness.hpp"
+#include "replacement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,10 @@ const std::string too_large = "mirel0: cannot write mirel0.out: File too large\n
 
 kit::Entry old_answer() { return kit::file("mirel0.out", "an earlier answer\n"); }
 
-// A signal during a long scan, the new mirel0.out already open, or at the
-// steps that put a short scan's answer in place. Until the rename, the
-// earlier answer stays as it was (or there is none) and no new file is left.
-// On Windows a program is ended from outside instead of signalled.
+// A signal during a long scan, the new mirel0.out already open: the earlier
+// answer stays as it was (or there is none) and no new file is left. On
+// Windows a program is ended from outside instead of signalled. The
+// replacement's own moments are in its table (replacement.cpp).
 std::vector<Case> signalled()
 {
     using S = kit::Stop;
@@ -75,26 +76,9 @@ std::vector<Case> signalled()
                      .stop = {S::after_ms, sig, ms}});
     }
 #ifndef _WIN32
-    const std::pair<const char *, S> kept[] = {
-        {"SIGKILL at the write", {S::at_write, SIGKILL, 0}},
-        {"SIGTERM at the write", {S::at_write, SIGTERM, 0}},
-        {"SIGKILL as the new output is named", {S::at_link, SIGKILL, 0}},
-        {"SIGTERM as the new output is named", {S::at_link, SIGTERM, 0}},
-        {"SIGHUP as the new output is named", {S::at_link, SIGHUP, 0}},
-    };
-    for (const auto &[name, stop] : kept)
-        t.push_back({.name = name,
-                     .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
-                     .status = 128 + stop.signal,
-                     .stop = stop});
-    t.push_back({.name = "SIGTERM at the rename",
-                 .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
-                 .want = {kit::file("mirel0.out", "4\n")},
-                 .status = 128 + SIGTERM,
-                 .stop = {S::at_rename, SIGTERM, 0}});
     // The new mirel0.out has a name from before the scan: each signal that
     // may be caught removes it.
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1}) {
         t.push_back(kit::without_unnamed_files({.name = kit::signal_name(sig) + " during a long scan",
                                                 .given = {kit::file("mirel.in", long_scan), old_answer()},
                                                 .status = 128 + sig,
@@ -105,26 +89,14 @@ std::vector<Case> signalled()
                                                 .status = 128 + sig,
                                                 .stop = {S::after_ms, sig, ms}}));
     }
-    t.push_back(kit::without_unnamed_files({.name = "SIGTERM at the rename",
-                                            .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
-                                            .want = {kit::file("mirel0.out", "4\n")},
-                                            .status = 128 + SIGTERM,
-                                            .stop = {S::at_rename, SIGTERM, 0}}));
-    // A disk that fails as an answer written in place is emptied, after
-    // the scan, or as the new answer is put in place.
-    t.push_back(kit::with_refusal({.name = "mirel0.out a link, the disk failing as it is emptied",
-                                   .given = {kit::file("mirel.in", "5 3 7"), kit::file("real.out", "an earlier answer\n"),
-                                             kit::link("mirel0.out", "real.out")},
-                                   .want = {kit::link("mirel0.out", "real.out")},
-                                   .status = 1,
-                                   .err = "mirel0: cannot write mirel0.out: Input/output error\n"},
-                                  kit::Refusal::truncate, EIO));
-    t.push_back(kit::with_refusal({.name = "the disk fails at the swap",
-                                   .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
-                                   .status = 1,
-                                   .err = "mirel0: cannot write mirel0.out: Input/output error\n"},
-                                  kit::Refusal::rename, EIO));
 #endif
+    // Interrupted past the time its progress would show on a terminal, the
+    // scan writes nothing to standard error, a file here. On Windows the
+    // program is ended from outside, with the status of SIGINT.
+    t.push_back({.name = "SIGINT after a second and a half of a long scan",
+                 .given = {kit::file("mirel.in", long_scan), old_answer()},
+                 .status = 128 + SIGINT,
+                 .stop = {S::after_ms, SIGINT, 1500}});
     return t;
 }
 
@@ -198,23 +170,13 @@ std::vector<Case> cases()
 #endif
         {"no input, no output", {}, {kit::none("mirel0.out")}, 1,
          "mirel0: cannot open mirel.in: No such file or directory\n"},
-        {"output on a full disk", {kit::file("mirel.in", "5 3 7"), kit::link("mirel0.out", "/dev/full")}, {}, 1,
-         "mirel0: cannot write mirel0.out: No space left on device\n"},
         // Past 2 GiB, as a 32-bit system's files are only when asked for.
         {"an earlier mirel0.out of 3 GiB",
          {kit::file("mirel.in", "5 3 7"), kit::with_size(kit::file("mirel0.out", "6\n"), 3ull << 30)},
          {kit::file("mirel0.out", "4\n")}, 0, ""},
-        {"output is a directory", {kit::file("mirel.in", "5 3 7"), kit::dir("mirel0.out")}, {}, 1,
-         "mirel0: cannot open mirel0.out: .+\n"},
         // Said at once, not after minutes of scanning.
         {"output is a directory, before a long scan", {kit::file("mirel.in", long_scan), kit::dir("mirel0.out")}, {},
          1, "mirel0: cannot open mirel0.out: .+\n"},
-        {.name = "output folder not writable",
-         .given = {kit::file("mirel.in", "5 3 7")},
-         .want = {kit::none("mirel0.out")},
-         .status = 1,
-         .err = "mirel0: cannot open mirel0.out: Permission denied\n",
-         .unprivileged_in = 0555},
         {.name = "input unreadable",
          .given = {kit::with_mode(kit::file("mirel.in", "5 3 7"), 0), kit::file("mirel0.out", "old\n")},
          .status = 1,
@@ -236,11 +198,6 @@ std::vector<Case> cases()
          .closed = 0,
          .no_dev = true},
 
-        // The answer goes to a new file that replaces mirel0.out whole.
-        kit::with_file_limit(fails("output past the file-size limit", {kit::file("mirel.in", "5 3 7")}, too_large), 0),
-        kit::with_file_limit({"output past the file-size limit, no old output", {kit::file("mirel.in", "5 3 7")},
-                              {kit::none("mirel0.out")}, 1, too_large},
-                             0),
         // A limit that the answer's line passes half-way: the write is short.
         kit::with_file_limit(fails("output past a limit of 10 bytes",
                                    {kit::file("mirel.in", "1000000000000000000 123456789012345 123456789012345")},
@@ -252,30 +209,6 @@ std::vector<Case> cases()
          .err = too_large,
          .file_bytes = 0,
          .xfsz_default = true},
-        kit::without_unnamed_files(
-            kit::with_file_limit(fails("output past the file-size limit", {kit::file("mirel.in", "5 3 7")}, too_large), 0)),
-        kit::without_unnamed_files({.name = "mode kept",
-                                    .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0640)},
-                                    .want = {kit::with_mode(kit::file("mirel0.out", "4\n"), 0640)}}),
-        {.name = "output is a link",
-         .given = {kit::file("mirel.in", "5 3 7"), kit::file("real.out", "an earlier answer\n"),
-                   kit::link("mirel0.out", "real.out")},
-         .want = {kit::file("real.out", "4\n"), kit::link("mirel0.out", "real.out")}},
-        {.name = "output has a second name",
-         .given = {kit::file("mirel.in", "5 3 7"), old_answer(), kit::hard_link("other.out", "mirel0.out")},
-         .want = {kit::file("mirel0.out", "4\n"), kit::file("other.out", "4\n")}},
-        {.name = "output folder not writable, output writable",
-         .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0666)},
-         .want = {kit::file("mirel0.out", "4\n")},
-         .unprivileged_in = 0555},
-        {.name = "mode kept",
-         .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0640)},
-         .want = {kit::with_mode(kit::file("mirel0.out", "4\n"), 0640)}},
-        {.name = "old output read-only",
-         .given = {kit::file("mirel.in", "5 3 7"), kit::with_mode(old_answer(), 0444)},
-         .status = 1,
-         .err = "mirel0: cannot open mirel0.out: Permission denied\n",
-         .unprivileged_in = 0777},
         // Said at once, before the scan, and the old file kept.
         {.name = "old output read-only, before a long scan",
          .given = {kit::file("mirel.in", long_scan), kit::with_mode(old_answer(), 0444)},
@@ -283,8 +216,8 @@ std::vector<Case> cases()
          .err = "mirel0: cannot open mirel0.out: Permission denied\n",
          .unprivileged_in = 0777},
     };
-    const std::vector<Case> v = signalled();
-    t.insert(t.end(), v.begin(), v.end());
+    for (const std::vector<Case> &more : {signalled(), kit::replacement_cases(kit::scan())})
+        t.insert(t.end(), more.begin(), more.end());
     std::vector<Case> arguments = kit::argument_cases(
         "mirel0", {kit::file("mirel.in", "5 3 7"), kit::file("mirel0.out", "an earlier answer\n")}, {"mirel.in", "mirel0.out"});
     t.insert(t.end(), arguments.begin(), arguments.end());
@@ -313,21 +246,6 @@ TEST(Scan, WordsMatchTheProgram)
 #endif
                         });
     kit::check_version_words("mirel0");
-}
-
-// A long scan interrupted after a second and a half, past the time its
-// progress would show on a terminal, leaves an earlier mirel0.out as it was
-// and writes nothing to standard error, a file here.
-TEST(ScanFaults, InterruptedScanKeepsTheEarlierOutput)
-{
-    kit::Scratch s;
-    const fs::path &dir = s.dir;
-    kit::spill_file(dir / "mirel.in", long_scan);
-    kit::spill_file(dir / "mirel0.out", "an earlier result\n");
-    kit::Result r = kit::run(MIREL0, dir, {.interrupt_ms = 1500});
-    EXPECT_EQ(r.status, 130); // the status of SIGINT, or of the Windows program ended so
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
 }
 
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 // dovak222 on its real files: rows in dovak3.in, the whole of dovak.out.
 #include "harness.hpp"
+#include "replacement.hpp"
 #include "row_reader.hpp"
 #include "solver_model.hpp"
 
@@ -121,69 +122,29 @@ Case merged_row(int n)
 
 kit::Entry old_output() { return kit::file("dovak.out", "an earlier result\n"); }
 
-// A signal while the output of a row of 10^6 blocks, 6.9 MB, is written:
-// before the first write, half-way, as the new file is named and as it is
-// put in place. Until the rename (or, with no old output, the link), the
-// earlier output stays as it was (or there is none) and no new file is
-// left; a signal that comes once that is done leaves the new output whole.
+// A signal while the output of a row of 10^6 blocks, 6.9 MB, is written,
+// half-way: the earlier output stays as it was (or there is none) and no
+// new file is left. The replacement's own moments are in its table
+// (replacement.cpp).
 std::vector<Case> signalled()
 {
 #ifdef _WIN32
     return {}; // no signals, nor system calls to stop at
 #else
     // Made once, and shared by every row below.
-    const kit::Bytes in = row(alternating(1000000)), out = items(1, 1000000, " ") + "\n" + nl(8);
+    const kit::Bytes in = row(alternating(1000000));
     using S = kit::Stop;
-    struct moment {
-        const char *name;
-        S stop;
-    };
-    const moment kept[] = {
-        {"SIGKILL before the first write", {S::at_write, SIGKILL, 0}},
-        {"SIGTERM at the first write", {S::at_write, SIGTERM, 0}},
-        {"SIGKILL half-way", {S::at_write, SIGKILL, 3 << 20}},
-        {"SIGTERM half-way", {S::at_write, SIGTERM, 3 << 20}},
-        {"SIGINT half-way", {S::at_write, SIGINT, 3 << 20}},
-        {"SIGHUP half-way", {S::at_write, SIGHUP, 3 << 20}},
-        {"SIGKILL as the new output is named", {S::at_link, SIGKILL, 0}},
-        {"SIGTERM as the new output is named", {S::at_link, SIGTERM, 0}},
-        {"SIGHUP as the new output is named", {S::at_link, SIGHUP, 0}},
-        {"SIGPIPE as the new output is named", {S::at_link, SIGPIPE, 0}},
-    };
     std::vector<Case> t;
-    for (const moment &m : kept)
-        t.push_back({.name = m.name,
+    for (int sig : {SIGKILL, SIGTERM, SIGINT, SIGHUP})
+        t.push_back({.name = kit::signal_name(sig) + " half-way",
                      .given = {kit::file("dovak3.in", in), old_output()},
-                     .status = 128 + m.stop.signal,
-                     .stop = m.stop});
+                     .status = 128 + sig,
+                     .stop = {S::at_write, sig, 3 << 20}});
     t.push_back({.name = "SIGKILL half-way, no old output",
                  .given = {kit::file("dovak3.in", in)},
                  .want = {kit::none("dovak.out")},
                  .status = 128 + SIGKILL,
                  .stop = {S::at_write, SIGKILL, 3 << 20}});
-    // With no old output, the link that names the new one puts it in place.
-    t.push_back({.name = "SIGKILL as the new output is named, no old output",
-                 .given = {kit::file("dovak3.in", in)},
-                 .want = {kit::none("dovak.out")},
-                 .status = 128 + SIGKILL,
-                 .stop = {S::at_link, SIGKILL, 0}});
-    t.push_back({.name = "SIGTERM as the new output is named, no old output",
-                 .given = {kit::file("dovak3.in", in)},
-                 .want = {kit::file("dovak.out", out)},
-                 .status = 128 + SIGTERM,
-                 .stop = {S::at_link, SIGTERM, 0}});
-    t.push_back({.name = "SIGTERM at the rename",
-                 .given = {kit::file("dovak3.in", in), old_output()},
-                 .want = {kit::file("dovak.out", out)},
-                 .status = 128 + SIGTERM,
-                 .stop = {S::at_rename, SIGTERM, 0}});
-    // Started as nohup starts it, with SIGHUP ignored, the program keeps it
-    // so: a hangup as the new output is named does not stop it.
-    t.push_back({.name = "SIGHUP ignored from the start, a hangup as the new output is named",
-                 .given = {kit::file("dovak3.in", in), old_output()},
-                 .want = {kit::file("dovak.out", out)},
-                 .stop = {S::at_link, SIGHUP, 0},
-                 .ignored = SIGHUP});
     // The new output has a name from the start: each signal that may be
     // caught removes it.
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
@@ -196,136 +157,18 @@ std::vector<Case> signalled()
                                             .want = {kit::none("dovak.out")},
                                             .status = 128 + SIGTERM,
                                             .stop = {S::at_write, SIGTERM, 3 << 20}}));
-    t.push_back(kit::without_unnamed_files({.name = "SIGTERM at the rename",
-                                            .given = {kit::file("dovak3.in", in), old_output()},
-                                            .want = {kit::file("dovak.out", out)},
-                                            .status = 128 + SIGTERM,
-                                            .stop = {S::at_rename, SIGTERM, 0}}));
+    // A read of the row file interrupted is made again; a network file
+    // system that cannot say what the row file is.
+    t.push_back(kit::with_stop({.name = "a read of the row file interrupted",
+                                .given = {kit::file("dovak3.in", row("101")), old_output()},
+                                .want = {kit::file("dovak.out", "1 2 3 \n" + nl(8))}},
+                               {.at = S::at_read, .error = EINTR}));
+    t.push_back(kit::with_stop({.name = "the row file's size unknown",
+                                .given = {kit::file("dovak3.in", row("101")), old_output()},
+                                .status = 1,
+                                .err = "dovak222: cannot read dovak3.in: Input/output error\n"},
+                               {.at = S::at_stat, .error = EIO}));
     return t;
-#endif
-}
-
-// The system failing the steps that replace dovak.out, as another kernel,
-// another file system or a failing disk fails them: the new output put in
-// place by another way where there is one, else the error said, an earlier
-// dovak.out kept as it was (or none made) and no new file left beside it.
-std::vector<Case> refused()
-{
-#ifdef _WIN32
-    return {}; // no system calls to refuse, nor owners to keep
-#else
-    using R = kit::Refusal;
-    const kit::Entry in = kit::file("dovak3.in", row("101"));
-    const std::string solved = "1 2 3 \n" + nl(8);
-    const kit::Entry new_output = kit::file("dovak.out", solved);
-    auto refusing = [](Case c, R::Call call, int error) { return kit::with_refusal(std::move(c), call, error); };
-    auto kept = [&](std::string name, std::string err) {
-        return Case{.name = std::move(name), .given = {in, old_output()}, .status = 1, .err = "dovak222: " + err + "\n"};
-    };
-    auto none = [&](std::string name, std::string err) {
-        return Case{.name = std::move(name), .given = {in}, .want = {kit::none("dovak.out")}, .status = 1,
-                    .err = "dovak222: " + err + "\n"};
-    };
-    auto replaced = [&](std::string name) { return Case{.name = std::move(name), .given = {in, old_output()}, .want = {new_output}}; };
-    auto made = [&](std::string name) { return Case{.name = std::move(name), .given = {in}, .want = {new_output}}; };
-    const int nobody = 65534;
-    return {
-        // A kernel before unnamed files takes O_TMPFILE for O_DIRECTORY,
-        // and a file system without them may say EINVAL: a named new file.
-        refusing(replaced("unnamed files taken for a folder, as by a kernel before 3.11"), R::open_unnamed, EISDIR),
-        refusing(made("unnamed files refused with EINVAL, no old output"), R::open_unnamed, EINVAL),
-        refusing(none("no room for the new file", "cannot open dovak.out: No space left on device"), R::open_unnamed,
-                 ENOSPC),
-        refusing(kept("no room for the new file, old output", "cannot open dovak.out: No space left on device"),
-                 R::open_unnamed, ENOSPC),
-        // A security module that refuses new files in the folder, but lets
-        // the old output be written: written in place.
-        refusing(replaced("new files refused with EACCES, written in place"), R::open_unnamed, EACCES),
-        refusing(replaced("new files refused with EPERM, written in place"), R::open_unnamed, EPERM),
-        // Where there are no unnamed files, the named ones.
-        kit::without_unnamed_files(refusing(kept("every temporary name taken", "cannot open dovak.out: File exists"),
-                                            R::create_new, EEXIST)),
-        kit::without_unnamed_files(refusing(none("quota exceeded by the new file", "cannot open dovak.out: Disk quota exceeded"),
-                                            R::create_new, EDQUOT)),
-        kit::without_unnamed_files(refusing(replaced("named new files refused with EACCES, written in place"),
-                                            R::create_new, EACCES)),
-        // Some kernels keep a link by descriptor to the privileged: the
-        // new file is linked in through /proc/self/fd.
-        refusing(made("the link by descriptor refused with ENOENT, no old output"), R::link_by_fd, ENOENT),
-        refusing(replaced("the link by descriptor refused with EPERM"), R::link_by_fd, EPERM),
-        refusing(none("no room to name the new output", "cannot write dovak.out: No space left on device"), R::link,
-                 ENOSPC),
-        refusing(kept("the disk fails as the new output is named", "cannot write dovak.out: Input/output error"), R::link,
-                 EIO),
-        // Another name taken for each the program tries.
-        refusing(kept("every temporary name taken as the new output is named", "cannot write dovak.out: File exists"),
-                 R::link, EEXIST),
-        refusing(none("the output's name and every temporary name taken meanwhile", "cannot write dovak.out: File exists"),
-                 R::link, EEXIST),
-        // A file system that cannot swap two names, and a kernel before
-        // renameat2: the new output renamed over the old one.
-        refusing(replaced("no swap of names on this file system"), R::swap, EINVAL),
-        refusing(replaced("no renameat2 in this kernel"), R::renameat2, ENOSYS),
-        refusing(replaced("the old output gone at the swap"), R::swap, ENOENT),
-        refusing(kept("the disk fails at the swap", "cannot write dovak.out: Input/output error"), R::rename, EIO),
-        refusing(refusing(kept("no swap, and the disk fails at the rename", "cannot write dovak.out: Input/output error"),
-                          R::swap, EINVAL),
-                 R::rename, EIO),
-        kit::without_unnamed_files(
-            refusing(kept("the disk fails at the rename", "cannot write dovak.out: Input/output error"), R::rename, EIO)),
-        // The close reports a write the file system could not finish, as a
-        // network file system's does.
-        kit::with_stop(none("the close fails", "cannot write dovak.out: Input/output error"),
-                       {.at = kit::Stop::at_close, .error = EIO}),
-        kit::with_stop(kept("the close fails, old output", "cannot write dovak.out: Input/output error"),
-                       {.at = kit::Stop::at_close, .error = EIO}),
-        kit::without_unnamed_files(kit::with_stop(kept("the close fails", "cannot write dovak.out: Input/output error"),
-                                                  {.at = kit::Stop::at_close, .error = EIO})),
-        // A file system that keeps no modes refuses the old output's.
-        refusing({.name = "the old output's mode refused to the new file",
-                  .given = {in, kit::with_mode(old_output(), 0640)},
-                  .status = 1,
-                  .err = "dovak222: cannot open dovak.out: Operation not permitted\n"},
-                 R::chmod, EPERM),
-        // A write interrupted before it wrote anything is made again, and
-        // so is a read.
-        kit::with_stop(replaced("a write interrupted"), {.at = kit::Stop::at_write, .error = EINTR}),
-        kit::with_stop(replaced("a read of the row file interrupted"), {.at = kit::Stop::at_read, .error = EINTR}),
-        // A network file system that cannot say what the row file is.
-        kit::with_stop(kept("the row file's size unknown", "cannot read dovak3.in: Input/output error"),
-                       {.at = kit::Stop::at_stat, .error = EIO}),
-        // Written in place, and emptied first: a disk that fails then.
-        refusing({.name = "the disk fails as an output written in place is emptied",
-                  .given = {in, kit::file("real.out", "an earlier result\n"), kit::link("dovak.out", "real.out")},
-                  .status = 1,
-                  .err = "dovak222: cannot write dovak.out: Input/output error\n"},
-                 R::truncate, EIO),
-        // An old output of another owner (root may give the new file any):
-        // the new one keeps its owner and group, or is written in place
-        // where the file system refuses them, as NFS refuses root.
-        {.name = "old output of another owner",
-         .given = {in, kit::with_owner(old_output(), nobody, nobody)},
-         .want = {kit::with_owner(new_output, nobody, nobody)}},
-        {.name = "old output of another group",
-         .given = {in, kit::with_owner(old_output(), -1, nobody)},
-         .want = {kit::with_owner(new_output, -1, nobody)}},
-        refusing({.name = "old output of another owner, who may not be given",
-                  .given = {in, kit::with_owner(old_output(), nobody, nobody)},
-                  .want = {kit::with_owner(new_output, nobody, nobody)}},
-                 R::chown, EPERM),
-        // Nothing can be written there: said at once, the old output kept.
-        {.name = "output folder on a read-only file system",
-         .given = {in, old_output()},
-         .status = 1,
-         .err = "dovak222: cannot open dovak.out: Read-only file system\n",
-         .read_only = true},
-        {.name = "output folder on a read-only file system, no old output",
-         .given = {in},
-         .want = {kit::none("dovak.out")},
-         .status = 1,
-         .err = "dovak222: cannot open dovak.out: Read-only file system\n",
-         .read_only = true},
-    };
 #endif
 }
 
@@ -405,20 +248,10 @@ std::vector<Case> make_cases()
          .status = 1,
          .err = "dovak222: cannot hold dovak3.in: out of memory\n",
          .memory_mib = 32},
-        {"output on a full disk", {kit::file("dovak3.in", row("101")), kit::link("dovak.out", "/dev/full")}, {}, 1,
-         "dovak222: cannot write dovak.out: No space left on device\n"},
         // Past 2 GiB, as a 32-bit system's files are only when asked for.
         {"an earlier dovak.out of 3 GiB",
          {kit::file("dovak3.in", row("101")), kit::with_size(kit::file("dovak.out", "an earlier result\n"), 3ull << 30)},
          {kit::file("dovak.out", "1 2 3 \n" + nl(8))}, 0, ""},
-        {"output is a directory", {kit::file("dovak3.in", row("101")), kit::dir("dovak.out")}, {}, 1,
-         "dovak222: cannot open dovak.out: .+\n"},
-        {.name = "output folder not writable",
-         .given = {kit::file("dovak3.in", row("101"))},
-         .want = {kit::none("dovak.out")},
-         .status = 1,
-         .err = "dovak222: cannot open dovak.out: Permission denied\n",
-         .unprivileged_in = 0555},
         {.name = "input unreadable",
          .given = {kit::with_mode(kit::file("dovak3.in", row("101")), 0)},
          .want = {kit::none("dovak.out")},
@@ -462,34 +295,10 @@ std::vector<Case> make_cases()
                                                          {kit::none("dovak.out")}, 1,
                                                          "dovak222: cannot write dovak.out: File too large\n"},
                                                         64 << 10)),
-        kit::without_unnamed_files({.name = "mode kept",
-                                    .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0640)},
-                                    .want = {kit::with_mode(kit::file("dovak.out", "1 2 3 \n" + nl(8)), 0640)}}),
-        // Written through in place, as the old file would be lost otherwise.
-        {.name = "output is a link",
-         .given = {kit::file("dovak3.in", row("101")), kit::file("real.out", "an earlier result\n"),
-                   kit::link("dovak.out", "real.out")},
-         .want = {kit::file("real.out", "1 2 3 \n" + nl(8)), kit::link("dovak.out", "real.out")}},
-        {.name = "output has a second name",
-         .given = {kit::file("dovak3.in", row("101")), old_output(), kit::hard_link("other.out", "dovak.out")},
-         .want = {kit::file("dovak.out", "1 2 3 \n" + nl(8)), kit::file("other.out", "1 2 3 \n" + nl(8))}},
-        {.name = "output folder not writable, output writable",
-         .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0666)},
-         .want = {kit::file("dovak.out", "1 2 3 \n" + nl(8))},
-         .unprivileged_in = 0555},
-        // Replaced, with the old file's mode.
-        {.name = "mode kept",
-         .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0640)},
-         .want = {kit::with_mode(kit::file("dovak.out", "1 2 3 \n" + nl(8)), 0640)}},
-        {.name = "old output read-only",
-         .given = {kit::file("dovak3.in", row("101")), kit::with_mode(old_output(), 0444)},
-         .status = 1,
-         .err = "dovak222: cannot open dovak.out: Permission denied\n",
-         .unprivileged_in = 0777},
     };
     auto add = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
     add(signalled());
-    add(refused());
+    add(kit::replacement_cases(kit::solver()));
     add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));
 #ifdef _WIN32
     add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot open dovak3.in: Permission denied"));

@@ -1,0 +1,345 @@
+// The POSIX half of replace.hpp (Linux). The new file is unnamed
+// (O_TMPFILE) while it is written, so that even SIGKILL leaves nothing
+// behind. At the end it is linked in under the output's name where there was
+// no output; else under a temporary name, since a link cannot replace a
+// file, and it then swaps names with the old file, which goes (or, where the
+// file system cannot swap, it is renamed over the old file). Where the file
+// system has no unnamed files, the new file has its temporary name from the
+// start, is closed, and is then put in place the same way.
+#pragma once
+
+#include <cstring>
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+
+namespace replace {
+
+// The signals whose default ends the program and that may be caught: each
+// removes a named new file, then ends the program as it would have ended,
+// so that its exit status is still 128 + the signal's number; and the
+// real-time ones, whose default ends it too. Not SIGXFSZ, which the program
+// ignores so that a write past the file-size limit fails with EFBIG, and
+// not the signals of the program's own faults (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGSYS, SIGTRAP), which the sanitizers and debuggers take, and
+// after which nothing more should run.
+constexpr int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                 SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+                                 SIGSTKFLT,
+#endif
+};
+
+inline void remove_temp()
+{
+    if (out.named) {
+        unlink(out.temp);
+        out.named = 0;
+    }
+}
+
+extern "C" inline void replace_on_signal(int sig)
+{
+    remove_temp();
+    std::signal(sig, SIG_DFL);
+    raise(sig); // delivered once the handler returns, with the default action
+}
+
+// Installs the handlers, once, but for a signal the program was started
+// with ignored, which stays ignored; the set of the signals handled.
+inline sigset_t guard_signals()
+{
+    sigset_t all;
+    sigemptyset(&all);
+    auto guard = [&all](int sig) {
+        struct sigaction on{}, was{};
+        on.sa_handler = replace_on_signal;
+        sigemptyset(&on.sa_mask);
+        sigaddset(&all, sig);
+        if (sigaction(sig, &on, &was) == 0 && was.sa_handler == SIG_IGN)
+            sigaction(sig, &was, nullptr);
+    };
+    for (int sig : fatal_signals)
+        guard(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        guard(sig);
+    return all;
+}
+
+// Links the unnamed file fd in under the name to: by AT_EMPTY_PATH, which
+// the system may keep to the privileged, else through /proc.
+inline int link_fd(int fd, const char *to)
+{
+    int r = linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+    if (r != 0 && (errno == ENOENT || errno == EPERM)) {
+        char proc[64];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        r = linkat(AT_FDCWD, proc, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+    }
+    return r;
+}
+
+// Gives the new file a temporary name beside the output: makes it there
+// (where fd is -1; its descriptor, or -1) or links the unnamed file fd in
+// under it (0, or -1). The signals are blocked while the name is made and
+// recorded, so that none comes between the two.
+inline int name_new(int fd)
+{
+    static const sigset_t handled = guard_signals();
+    for (int n = 0; n < 100; ++n) {
+        temp_name(static_cast<long>(getpid()), n);
+        sigset_t was;
+        sigprocmask(SIG_BLOCK, &handled, &was);
+        int r = fd == -1 ? ::open(out.temp, O_RDWR | O_CREAT | O_EXCL | own, 0666) : link_fd(fd, out.temp);
+        if (r != -1)
+            out.named = 1;
+        int e = errno;
+        sigprocmask(SIG_SETMASK, &was, nullptr); // a signal that came meanwhile removes the name now
+        errno = e;
+        if (r != -1 || errno != EEXIST)
+            return r;
+    }
+    return -1;
+}
+
+// The new file, made with 0666 less the umask, as the output itself would
+// be, in the output's folder (the working folder) for a rename to put it in
+// the old one's place: unnamed where the file system allows, else named.
+// Open to read too, for the new output to be written in place from it.
+inline int new_file()
+{
+#ifdef O_TMPFILE
+    int fd = ::open(".", O_TMPFILE | O_RDWR | own, 0666);
+    if (fd != -1) {
+        out.how = way::unnamed;
+        return fd;
+    }
+    // Not on this file system, or not in this kernel (which then takes
+    // O_TMPFILE for O_DIRECTORY).
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return -1;
+#endif
+    int fd2 = name_new(-1);
+    if (fd2 != -1)
+        out.how = way::named;
+    return fd2;
+}
+
+// The inode flags of fd that chattr sets; 0 where the file system has none.
+inline int flags_of(int fd)
+{
+    int flags = 0;
+    return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags & FS_FL_USER_MODIFIABLE : 0;
+}
+
+// Where the files a and b have the same extended attributes, their ACLs and
+// security labels among them, of the same values. A new file that the
+// system gives the same label as every new file in the folder has the old
+// file's label where that is the old file's too.
+inline bool same_attributes(int a, int b)
+{
+    char names[4096], others[4096];
+    auto list = [](int fd, char *to) {
+        ssize_t n = flistxattr(fd, to, sizeof names);
+        return n < 0 && (errno == ENOTSUP || errno == ENOSYS) ? 0 : n;
+    };
+    ssize_t n = list(a, names);
+    if (n < 0 || n != list(b, others))
+        return false;
+    for (const char *name = names; name < names + n; name += std::strlen(name) + 1) {
+        char value[4096], other[4096];
+        ssize_t v = fgetxattr(a, name, value, sizeof value);
+        if (v < 0 || fgetxattr(b, name, other, sizeof other) != v || std::memcmp(value, other, static_cast<std::size_t>(v)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Where a new file can take the place of the old output, open as old (or
+// -1 where there is none), as far as can be told before one is made: the
+// folder takes new names and lets old ones go (it is neither append-only
+// nor immutable), and the old output lies on the folder's own mount, not
+// bound onto its name from elsewhere.
+inline bool replaceable(int old, const struct stat &seen)
+{
+    int dir = ::open(".", O_RDONLY | O_DIRECTORY | own);
+    bool ok = (flags_of(dir) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+    struct stat d;
+    if (old != -1 && fstat(dir, &d) == 0) {
+        ok = ok && d.st_dev == seen.st_dev;
+#ifdef STATX_MNT_ID
+        struct statx a, b;
+        if (statx(old, "", AT_EMPTY_PATH, STATX_MNT_ID, &a) == 0 && statx(dir, "", AT_EMPTY_PATH, STATX_MNT_ID, &b) == 0 &&
+            (a.stx_mask & b.stx_mask & STATX_MNT_ID) != 0)
+            ok = ok && a.stx_mnt_id == b.stx_mnt_id;
+#endif
+    }
+    if (dir != -1)
+        close(dir);
+    return ok;
+}
+
+// Gives the new file fd the old output's owner and group, where they
+// differ, then its mode; true where it then has all of the old file's that
+// an in-place write keeps: these, its inode flags and its extended
+// attributes.
+inline bool passed_on(int fd, int old, const struct stat &seen)
+{
+    struct stat mine;
+    return fstat(fd, &mine) == 0 &&
+           ((mine.st_uid == seen.st_uid && mine.st_gid == seen.st_gid) || fchown(fd, seen.st_uid, seen.st_gid) == 0) &&
+           ((mine.st_mode & 07777) == (seen.st_mode & 07777) || fchmod(fd, seen.st_mode & 07777) == 0) &&
+           flags_of(fd) == flags_of(old) && same_attributes(fd, old);
+}
+
+inline int open_output(output_name output)
+{
+    start_afresh(output.text);
+    // Past a file-size limit a write then fails with EFBIG, which the
+    // program reports, rather than killing it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct stat seen{};
+    int old = -1;
+    if (lstat(out.name, &seen) != 0) {
+        if (errno != ENOENT)
+            return in_place(-1); // the open says why
+    } else if (!S_ISREG(seen.st_mode) || seen.st_nlink > 1) {
+        return in_place(-1);
+    } else if ((old = ::open(out.name, O_WRONLY | O_NOFOLLOW | own)) == -1 || fstat(old, &seen) != 0) {
+        // Refused as an in-place open refuses it: read-only, append-only,
+        // immutable; and without emptying it.
+        return fail(old);
+    }
+    out.existed = old != -1;
+    out.dev = seen.st_dev;
+    out.ino = seen.st_ino;
+    if (!replaceable(old, seen))
+        return in_place(old);
+    int fd = new_file();
+    if (fd == -1) {
+        // No new file beside an old one (no inode left, a folder the user
+        // may not write): the old one written in place.
+        return old != -1 && errno != EIO ? in_place(old) : fail(old);
+    }
+    if (old != -1 && !passed_on(fd, old, seen)) {
+        fail(fd);
+        return in_place(old);
+    }
+    out.old = old;
+    out.fd = fd;
+    return fd;
+}
+
+inline int empty_in_place(int fd)
+{
+    if (out.how != way::in_place || out.emptied)
+        return 0;
+    out.emptied = true;
+    struct stat s;
+    if (fstat(fd, &s) != 0)
+        return -1;
+    // A device or a FIFO cannot be emptied, and need not be.
+    return !S_ISREG(s.st_mode) || ftruncate(fd, 0) == 0 ? 0 : -1;
+}
+
+// What the name holds now: the old output seen at the open (1), nothing
+// (0), or another file, or one it cannot tell (-1, errno set).
+inline int holds(const char *name)
+{
+    struct stat s;
+    if (lstat(name, &s) != 0)
+        return errno == ENOENT ? 0 : -1;
+    if (S_ISREG(s.st_mode) && s.st_dev == out.dev && s.st_ino == out.ino)
+        return 1;
+    errno = EEXIST;
+    return -1;
+}
+
+// Where the step just failed for a reason an in-place write would share
+// (the disk, a read-only file system), fails with it; else writes the new
+// output in place from from, or where that is -1 from the new file's name.
+inline int settle(int from)
+{
+    if (errno == EIO || errno == EROFS)
+        return fail(from);
+    return rewrite(from != -1 ? from : ::open(out.temp, O_RDONLY | own));
+}
+
+// Puts the new file, closed and named, in the place of what the output's
+// name holds: only the old output seen at the open is moved. The two swap
+// names, and the old one, now under the temporary name, goes: a SIGKILL
+// before that leaves it, whole, under that name. A swap, unlike a rename
+// over the old file, leaves the new file to be written out in the system's
+// own time: on a file system that discards freed blocks at once, the old
+// file's discard would otherwise wait behind those writes. The swap also
+// tells what it moved: where that was not the old output, it is swapped
+// back. Where the file system cannot swap, or the old output has gone, a
+// rename.
+inline int put_in_place()
+{
+    int now = holds(out.name);
+    if (now == 1) {
+        if (renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE) == 0) {
+            if (holds(out.temp) == 1) {
+                unlink(out.temp);
+                return finish(0);
+            }
+            renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE);
+            now = -1;
+        } else if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) {
+            return settle(-1);
+        }
+    }
+    if (now == -1 || rename(out.temp, out.name) != 0)
+        return settle(-1);
+    return finish(0);
+}
+
+inline int commit_output(const void *p = nullptr, std::size_t n = 0)
+{
+    int fd = out.fd;
+    out.fd = -1;
+    if (out.how == way::none) {
+        errno = EBADF;
+        return -1;
+    }
+    if (!write_all(fd, p, n))
+        return fail(fd);
+    if (out.how == way::in_place)
+        return finish(close(fd));
+    if (out.how == way::unnamed) {
+        // Where there was no output, the new one takes its name at once, by
+        // a link, which fails where something has since taken it.
+        if (!out.existed) {
+            if (link_fd(fd, out.name) != 0)
+                return settle(fd);
+            if (close(fd) == 0)
+                return finish(0);
+            int e = errno;
+            unlink(out.name);
+            errno = e;
+            return finish(-1);
+        }
+        if (name_new(fd) != 0)
+            return settle(fd);
+    }
+    // Closed once it has a name, and before it takes the old one's place: a
+    // close that fails, as a network file system's may when it cannot write
+    // the file out, then leaves the old output as it was.
+    if (close(fd) != 0)
+        return fail();
+    return put_in_place();
+}
+
+// Writes what it can of n bytes at p to the output; 0 with errno set where
+// it writes nothing.
+inline std::size_t write_some(int fd, const void *p, std::size_t n)
+{
+    ssize_t wrote;
+    while ((wrote = write(fd, p, n)) == -1 && errno == EINTR) {
+    }
+    return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+}
+
+} // namespace replace

@@ -77,8 +77,6 @@ std::vector<kit::Case> written()
     };
 }
 
-kit::Entry old_row() { return kit::file("dovak.in", "1\n1 "); }
-
 // A network file system that cannot say what the old row's file is, or
 // what the file written in place is. The replacement's own rows are in its
 // table (replacement.cpp).
@@ -90,7 +88,7 @@ std::vector<kit::Case> unknown()
     using S = kit::Stop;
     return {
         {.name = "the old row's file unknown",
-         .given = {old_row()},
+         .given = {kit::file("dovak.in", "1\n1 ")},
          .status = 1,
          .err = "dovak_helper: cannot open dovak.in: Input/output error\n",
          .stop = {.at = S::at_stat, .error = EIO}},

@@ -11,22 +11,6 @@ Program generator() { return {"dovak_helper", {}, "dovak.in", row("dovak.in")}; 
 
 Program scan() { return {"mirel0", {file("mirel.in", "5 3 7")}, "mirel0.out", file("mirel0.out", "4\n")}; }
 
-namespace {
-
-// The signals whose default ends a program, and that it may catch, sent
-// from outside: each must remove a named new file before the program ends.
-std::vector<int> fatal_signals()
-{
-#ifdef _WIN32
-    return {};
-#else
-    return {SIGTERM, SIGINT,    SIGHUP,  SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,
-            SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGRTMIN};
-#endif
-}
-
-} // namespace
-
 std::vector<Case> replacement_cases(const Program &p)
 {
     const std::string out = p.output, said = p.name + ": ";
@@ -109,10 +93,16 @@ std::vector<Case> replacement_cases(const Program &p)
     auto refusing = [](Case c, R::Call call, int error) { return with_refusal(std::move(c), call, error); };
     auto more = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
 
+    // The signals whose default ends a program, and that it may catch, sent
+    // from outside: each must remove a named new file before the program
+    // ends.
+    const int fatal_signals[] = {SIGTERM, SIGINT,    SIGHUP,  SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGRTMIN};
+
     // Signals, by the moment they come. The new output is unnamed as it is
     // written; it has a name from the link on, and is in place from the
     // swap on. Without unnamed files, it has a name from the start.
-    for (int sig : fatal_signals()) {
+    for (int sig : fatal_signals) {
         const std::string name = signal_name(sig);
         more({
             {.name = name + " as the new output is named",

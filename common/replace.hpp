@@ -128,29 +128,24 @@ inline void start_afresh(const char *name)
         out.exit_hook = std::atexit(replace_at_exit) == 0;
 }
 
-// The one way a commit ends: the new file, if it has a name, is no longer
-// the program's to remove, and r is the result.
-inline int finish(int r)
-{
-    out.named = 0;
-    out.how = way::none;
-    if (out.old != -1)
-        close(out.old), out.old = -1;
-    return r;
-}
-
-// The one way a failure ends: fd closed where it is open, the new file
-// removed where it has a name, and errno as the step that failed left it.
-inline int fail(int fd = -1)
+// The one way an open that fails, and a commit, end: fd closed where it is
+// open, the old output let go, the new file removed where it still has a
+// name (once it has taken the old one's place, that is the old file), errno
+// kept, and r the result.
+inline int finish(int r, int fd = -1)
 {
     int e = errno;
     if (fd != -1)
         close(fd);
+    if (out.old != -1)
+        close(out.old), out.old = -1;
     remove_temp();
-    finish(-1);
+    out.how = way::none;
     errno = e;
-    return -1;
+    return r;
 }
+
+inline int fail(int fd = -1) { return finish(-1, fd); }
 
 // The output to be written in place: fd, open on it already, or -1 to open
 // it as a plain open would, but for the emptying, which waits for the first
@@ -177,31 +172,20 @@ inline bool write_all(int fd, const void *p, std::size_t n)
     return true;
 }
 
-// Writes the new output, read from the descriptor from, to the output's
-// name as an in-place write would, where the replacement cannot be
-// finished; closes from, and removes the new file.
+// Where the replacement cannot be finished: writes the new output, read
+// from the descriptor from, to what the output's name holds now, as an
+// in-place write would; closes from, and removes the new file.
 inline int rewrite(int from)
 {
-    if (from == -1 || lseek(from, 0, SEEK_SET) != 0)
-        return fail(from);
-    int fd = in_place(-1);
-    out.fd = -1;
-    bool ok = fd != -1;
+    out.how = way::none;
+    int fd = ::open(out.name, O_WRONLY | O_CREAT | O_TRUNC | own, 0666);
     char buf[1 << 16];
-    for (long got; ok && (got = read(from, buf, sizeof buf)) != 0;)
-        ok = got > 0 && write_all(fd, buf, static_cast<std::size_t>(got));
-    if (!ok || empty_in_place(fd) != 0) {
-        int e = errno;
-        if (fd != -1)
-            close(fd);
-        errno = e;
-        return fail(from);
+    long got = fd == -1 ? -1 : lseek(from, 0, SEEK_SET);
+    while (got >= 0 && (got = read(from, buf, sizeof buf)) > 0 && write_all(fd, buf, static_cast<std::size_t>(got))) {
     }
-    if (close(fd) != 0)
-        return fail(from);
-    close(from);
-    remove_temp();
-    return finish(0);
+    if (fd != -1 && close(fd) != 0)
+        got = -1;
+    return finish(got == 0 ? 0 : -1, from);
 }
 
 } // namespace replace

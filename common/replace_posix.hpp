@@ -46,8 +46,8 @@ extern "C" inline void replace_on_signal(int sig)
     raise(sig); // delivered once the handler returns, with the default action
 }
 
-// Installs the handlers, once, but for a signal the program was started
-// with ignored, which stays ignored; the set of the signals handled.
+// Installs the handlers, but for a signal the program was started with
+// ignored, which stays ignored; the set of the signals handled.
 inline sigset_t guard_signals()
 {
     sigset_t all;
@@ -57,7 +57,8 @@ inline sigset_t guard_signals()
         on.sa_handler = replace_on_signal;
         sigemptyset(&on.sa_mask);
         sigaddset(&all, sig);
-        if (sigaction(sig, &on, &was) == 0 && was.sa_handler == SIG_IGN)
+        sigaction(sig, &on, &was);
+        if (was.sa_handler == SIG_IGN)
             sigaction(sig, &was, nullptr);
     };
     for (int sig : fatal_signals)
@@ -86,7 +87,7 @@ inline int link_fd(int fd, const char *to)
 // recorded, so that none comes between the two.
 inline int name_new(int fd)
 {
-    static const sigset_t handled = guard_signals();
+    const sigset_t handled = guard_signals();
     for (int n = 0; n < 100; ++n) {
         temp_name(static_cast<long>(getpid()), n);
         sigset_t was;
@@ -120,32 +121,28 @@ inline int new_file()
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return -1;
 #endif
-    int fd2 = name_new(-1);
-    if (fd2 != -1)
-        out.how = way::named;
-    return fd2;
+    out.how = way::named;
+    return name_new(-1);
 }
 
 // The inode flags of fd that chattr sets; 0 where the file system has none.
 inline int flags_of(int fd)
 {
     int flags = 0;
-    return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags & FS_FL_USER_MODIFIABLE : 0;
+    ioctl(fd, FS_IOC_GETFLAGS, &flags);
+    return flags & FS_FL_USER_MODIFIABLE;
 }
 
 // Where the files a and b have the same extended attributes, their ACLs and
 // security labels among them, of the same values. A new file that the
 // system gives the same label as every new file in the folder has the old
 // file's label where that is the old file's too.
+// Where neither has any (a file system without them), that is so too.
 inline bool same_attributes(int a, int b)
 {
     char names[4096], others[4096];
-    auto list = [](int fd, char *to) {
-        ssize_t n = flistxattr(fd, to, sizeof names);
-        return n < 0 && (errno == ENOTSUP || errno == ENOSYS) ? 0 : n;
-    };
-    ssize_t n = list(a, names);
-    if (n < 0 || n != list(b, others))
+    ssize_t n = flistxattr(a, names, sizeof names);
+    if (n != flistxattr(b, others, sizeof others))
         return false;
     for (const char *name = names; name < names + n; name += std::strlen(name) + 1) {
         char value[4096], other[4096];
@@ -161,22 +158,20 @@ inline bool same_attributes(int a, int b)
 // folder takes new names and lets old ones go (it is neither append-only
 // nor immutable), and the old output lies on the folder's own mount, not
 // bound onto its name from elsewhere.
-inline bool replaceable(int old, const struct stat &seen)
+// The mount ids are 0 where the kernel has none to give, and the devices
+// then tell; a folder that cannot be opened tells nothing, and its output
+// is written in place.
+inline bool replaceable(int old)
 {
     int dir = ::open(".", O_RDONLY | O_DIRECTORY | own);
     bool ok = (flags_of(dir) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
-    struct stat d;
-    if (old != -1 && fstat(dir, &d) == 0) {
-        ok = ok && d.st_dev == seen.st_dev;
-#ifdef STATX_MNT_ID
-        struct statx a, b;
-        if (statx(old, "", AT_EMPTY_PATH, STATX_MNT_ID, &a) == 0 && statx(dir, "", AT_EMPTY_PATH, STATX_MNT_ID, &b) == 0 &&
-            (a.stx_mask & b.stx_mask & STATX_MNT_ID) != 0)
-            ok = ok && a.stx_mnt_id == b.stx_mnt_id;
-#endif
+    if (old != -1) {
+        struct statx a{}, b{};
+        statx(old, "", AT_EMPTY_PATH, STATX_MNT_ID, &a);
+        statx(dir, "", AT_EMPTY_PATH, STATX_MNT_ID, &b);
+        ok &= (a.stx_dev_major == b.stx_dev_major) & (a.stx_dev_minor == b.stx_dev_minor) & (a.stx_mnt_id == b.stx_mnt_id);
     }
-    if (dir != -1)
-        close(dir);
+    close(dir);
     return ok;
 }
 
@@ -186,11 +181,11 @@ inline bool replaceable(int old, const struct stat &seen)
 // attributes.
 inline bool passed_on(int fd, int old, const struct stat &seen)
 {
-    struct stat mine;
-    return fstat(fd, &mine) == 0 &&
-           ((mine.st_uid == seen.st_uid && mine.st_gid == seen.st_gid) || fchown(fd, seen.st_uid, seen.st_gid) == 0) &&
-           ((mine.st_mode & 07777) == (seen.st_mode & 07777) || fchmod(fd, seen.st_mode & 07777) == 0) &&
-           flags_of(fd) == flags_of(old) && same_attributes(fd, old);
+    struct stat mine{};
+    fstat(fd, &mine);
+    return ((mine.st_uid == seen.st_uid && mine.st_gid == seen.st_gid) || fchown(fd, seen.st_uid, seen.st_gid) == 0) &
+           ((mine.st_mode & 07777) == (seen.st_mode & 07777) || fchmod(fd, seen.st_mode & 07777) == 0) &
+           (flags_of(fd) == flags_of(old)) & same_attributes(fd, old);
 }
 
 inline int open_output(output_name output)
@@ -199,29 +194,28 @@ inline int open_output(output_name output)
     // Past a file-size limit a write then fails with EFBIG, which the
     // program reports, rather than killing it.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Where lstat fails, there is no old output to replace (or the open,
+    // or the link, says why not).
     struct stat seen{};
     int old = -1;
-    if (lstat(out.name, &seen) != 0) {
-        if (errno != ENOENT)
-            return in_place(-1); // the open says why
-    } else if (!S_ISREG(seen.st_mode) || seen.st_nlink > 1) {
-        return in_place(-1);
-    } else if ((old = ::open(out.name, O_WRONLY | O_NOFOLLOW | own)) == -1 || fstat(old, &seen) != 0) {
+    if (lstat(out.name, &seen) == 0) {
+        if (!S_ISREG(seen.st_mode) || seen.st_nlink > 1)
+            return in_place(-1);
         // Refused as an in-place open refuses it: read-only, append-only,
         // immutable; and without emptying it.
-        return fail(old);
+        if ((old = ::open(out.name, O_WRONLY | O_NOFOLLOW | own)) == -1 || fstat(old, &seen) != 0)
+            return fail(old);
     }
     out.existed = old != -1;
     out.dev = seen.st_dev;
     out.ino = seen.st_ino;
-    if (!replaceable(old, seen))
+    if (!replaceable(old))
         return in_place(old);
+    // No new file beside an old one (no inode left, a folder the user may
+    // not write): the old one written in place.
     int fd = new_file();
-    if (fd == -1) {
-        // No new file beside an old one (no inode left, a folder the user
-        // may not write): the old one written in place.
-        return old != -1 && errno != EIO ? in_place(old) : fail(old);
-    }
+    if (fd == -1)
+        return old != -1 ? in_place(old) : fail();
     if (old != -1 && !passed_on(fd, old, seen)) {
         fail(fd);
         return in_place(old);
@@ -244,24 +238,24 @@ inline int empty_in_place(int fd)
 }
 
 // What the name holds now: the old output seen at the open (1), nothing
-// (0), or another file, or one it cannot tell (-1, errno set).
+// that can be looked at (0), or something else (-1, errno EEXIST).
 inline int holds(const char *name)
 {
     struct stat s;
     if (lstat(name, &s) != 0)
-        return errno == ENOENT ? 0 : -1;
-    if (S_ISREG(s.st_mode) && s.st_dev == out.dev && s.st_ino == out.ino)
+        return 0;
+    if (S_ISREG(s.st_mode) & (s.st_dev == out.dev) & (s.st_ino == out.ino))
         return 1;
     errno = EEXIST;
     return -1;
 }
 
 // Where the step just failed for a reason an in-place write would share
-// (the disk, a read-only file system), fails with it; else writes the new
-// output in place from from, or where that is -1 from the new file's name.
+// (a failing disk), fails with it; else writes the new output in place from
+// from, or where that is -1 from the new file's name.
 inline int settle(int from)
 {
-    if (errno == EIO || errno == EROFS)
+    if (errno == EIO)
         return fail(from);
     return rewrite(from != -1 ? from : ::open(out.temp, O_RDONLY | own));
 }
@@ -281,10 +275,8 @@ inline int put_in_place()
     int now = holds(out.name);
     if (now == 1) {
         if (renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE) == 0) {
-            if (holds(out.temp) == 1) {
-                unlink(out.temp);
+            if (holds(out.temp) == 1)
                 return finish(0);
-            }
             renameat2(AT_FDCWD, out.temp, AT_FDCWD, out.name, RENAME_EXCHANGE);
             now = -1;
         } else if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) {
@@ -293,6 +285,7 @@ inline int put_in_place()
     }
     if (now == -1 || rename(out.temp, out.name) != 0)
         return settle(-1);
+    out.named = 0;
     return finish(0);
 }
 
@@ -300,10 +293,6 @@ inline int commit_output(const void *p = nullptr, std::size_t n = 0)
 {
     int fd = out.fd;
     out.fd = -1;
-    if (out.how == way::none) {
-        errno = EBADF;
-        return -1;
-    }
     if (!write_all(fd, p, n))
         return fail(fd);
     if (out.how == way::in_place)

@@ -168,8 +168,10 @@ inline int commit_output(const void *p = nullptr, std::size_t n = 0)
     delete_on_close(fd, false); // where it fails, the file is gone: the move below says so
     if (_close(fd) != 0)
         return fail();
-    if (put_in_place())
+    if (put_in_place()) {
+        out.named = 0;
         return finish(0);
+    }
     // Refused for good, where an in-place write may well go through: the new
     // output is written in place.
     errno = errno_of_last_error();

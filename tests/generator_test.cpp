@@ -60,6 +60,30 @@ TEST(Generator, SameSecondSameRow)
     EXPECT_TRUE(same);
 }
 
+// Six runs at once in one folder, ten times over: each succeeds, and they
+// leave one whole row and nothing beside it, with an old row and without.
+// On Windows the moves of one run's output refuse another's for a moment.
+TEST(GeneratorFaults, SixAtOnceInOneFolder)
+{
+    kit::Scratch s;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round == 5)
+            fs::remove(s.dir / "dovak.in");
+        std::vector<int> status = kit::run_at_once(DOVAK_HELPER, s.dir, 6);
+        for (std::size_t i = 0; i < status.size(); ++i)
+            EXPECT_EQ(status[i], 0) << kit::slurp(s.box / ("stderr-" + std::to_string(i)));
+        std::string values;
+        EXPECT_TRUE(parse_row(kit::text_of(s.dir / "dovak.in"), values));
+        std::size_t names = 0;
+        for ([[maybe_unused]] const auto &f : fs::directory_iterator(s.dir))
+            ++names;
+        EXPECT_EQ(names, 1u) << "a file was left beside the row";
+        if (HasFailure())
+            return;
+    }
+}
+
 // Rows of a new row, random: the file must hold a row the generator may
 // write. The old row is none, so that a file left as it was shows. The
 // replacement's own rows are in its table (replacement.cpp).

@@ -771,6 +771,72 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
 }
 #endif
 
+std::vector<int> run_at_once(const std::string &path, const fs::path &dir, int n)
+{
+    std::vector<int> status(static_cast<std::size_t>(n), 255);
+#ifdef _WIN32
+    const std::wstring prog = fs::path(path.rfind('/', 0) == 0 ? "Z:" + path : path).wstring();
+    std::vector<PROCESS_INFORMATION> started;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    for (int i = 0; i < n; ++i) {
+        HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  OPEN_EXISTING, 0, nullptr);
+        HANDLE err = CreateFileW((dir.parent_path() / ("stderr-" + std::to_string(i))).wstring().c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = si.hStdOutput = null;
+        si.hStdError = err;
+        std::wstring line = L"\"" + prog + L"\"";
+        PROCESS_INFORMATION pi{};
+        bool ok = CreateProcessW(prog.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.wstring().c_str(), &si, &pi);
+        CloseHandle(null);
+        CloseHandle(err);
+        if (!ok)
+            throw std::runtime_error("cannot start " + path + ": Windows error " + std::to_string(GetLastError()));
+        CloseHandle(pi.hThread);
+        started.push_back(pi);
+    }
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        if (WaitForSingleObject(started[i].hProcess, time_limit_s * 1000) == WAIT_TIMEOUT)
+            TerminateProcess(started[i].hProcess, 255);
+        DWORD code = 255;
+        GetExitCodeProcess(started[i].hProcess, &code);
+        CloseHandle(started[i].hProcess);
+        status[i] = static_cast<int>(code);
+    }
+#else
+    std::vector<pid_t> started;
+    std::vector<std::string> errs;
+    for (int i = 0; i < n; ++i)
+        errs.push_back((dir.parent_path() / ("stderr-" + std::to_string(i))).string());
+    std::string prog = path;
+    char *argv[] = {prog.data(), nullptr};
+    std::fflush(nullptr);
+    for (int i = 0; i < n; ++i) {
+        pid_t pid = fork();
+        if (pid < 0)
+            throw std::runtime_error(std::string("cannot fork: ") + std::strerror(errno));
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR), err = open(errs[static_cast<std::size_t>(i)].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (null < 0 || err < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+                _exit(127);
+            exec_program(argv);
+            _exit(127);
+        }
+        started.push_back(pid);
+    }
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        int st = 0;
+        while (waitpid(started[i], &st, 0) == -1 && errno == EINTR) {
+        }
+        status[i] = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+#endif
+    return status;
+}
+
 std::string difference(const std::string &want, const std::string &got)
 {
     if (want == got)
@@ -1244,7 +1310,7 @@ static void check_attributes(const fs::path &p, const Entry &e)
 #endif
 }
 
-std::string acl_nobody_rw()
+std::string acl_nobody(int perms)
 {
     // The version, then each entry: its tag, its permissions and its id.
     std::string acl;
@@ -1253,7 +1319,7 @@ std::string acl_nobody_rw()
             acl += static_cast<char>((v >> (8 * i)) & 0xff);
     };
     put(2, 4);
-    const std::uint32_t entries[][3] = {{0x01, 6, 0xffffffff}, {0x02, 6, 65534}, {0x04, 4, 0xffffffff},
+    const std::uint32_t entries[][3] = {{0x01, 6, 0xffffffff}, {0x02, static_cast<std::uint32_t>(perms), 65534}, {0x04, 4, 0xffffffff},
                                         {0x10, 6, 0xffffffff}, {0x20, 4, 0xffffffff}};
     for (const auto &e : entries)
         put(e[0], 2), put(e[1], 2), put(e[2], 4);

@@ -102,10 +102,11 @@ inline Entry with_xattr(Entry e, std::string name, std::string value)
     e.xattrs.emplace_back(std::move(name), std::move(value));
     return e;
 }
-// The ACL that setfacl -m u:nobody:rw gives a file of mode 0644, as the
-// extended attribute that holds it: the mask rw-, so that the mode's group
-// bits become rw-.
-std::string acl_nobody_rw();
+// The ACL that setfacl -m u:nobody:PERMS gives a file of mode 0644 (perms
+// 6 for rw-, 4 for r--), as the extended attribute that holds it: the mask
+// rw-, so that the mode's group bits become rw-. Given a folder as
+// system.posix_acl_default, it is the one a new file there gets.
+std::string acl_nobody(int perms);
 
 // A signal sent to the program at a chosen moment, on Linux: elsewhere a
 // case with one is skipped. At a system call the program is stopped as it
@@ -380,6 +381,12 @@ struct How {
     bool no_proc = false;  // an empty /proc of the program's own
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
+
+// Starts n runs of the program at path prog in dir at once, each with no
+// arguments, standard input and output on the null device and standard
+// error on a file of the box of its own (stderr-0, stderr-1, ...); returns
+// their exit statuses once all have ended.
+std::vector<int> run_at_once(const std::string &prog, const std::filesystem::path &dir, int n);
 
 // Thrown by run where a case needs what the system refuses: a trace of the
 // program, a filter on its system calls, or a mount namespace of its own.

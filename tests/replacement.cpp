@@ -183,9 +183,13 @@ std::vector<Case> replacement_cases(const Program &p)
         to_folder.err = err("cannot write " + out + ": Is a directory");
         Case to_link = swapped("the output made a link", {real_old, link(out, "real.out")});
         to_link.want = {result_as("real.out"), link(out, "real.out")};
+        Case to_full = swapped("the output made a link to a full disk", {link(out, "/dev/full")});
+        to_full.want = {link(out, "/dev/full")};
+        to_full.status = 1;
+        to_full.err = err("cannot write " + out + ": No space left on device");
         Case to_other = swapped("the output made another file", {another});
         to_other.want = {mode(p.result, 0600)};
-        more({to_folder, to_link, to_other});
+        more({to_folder, to_link, to_full, to_other});
         if (at == S::at_rename)
             more({without_unnamed_files(to_folder), without_unnamed_files(to_other)});
     }
@@ -224,8 +228,19 @@ std::vector<Case> replacement_cases(const Program &p)
         // The ACL's mask is the mode's group bits: rw-, where the mode was
         // r-- before the ACL.
         {.name = "old output's ACL kept",
-         .given = plus(in, {with_xattr(mode(old, 0644), "system.posix_acl_access", acl_nobody_rw())}),
-         .want = {mode(with_xattr(p.result, "system.posix_acl_access", acl_nobody_rw()), 0664)}},
+         .given = plus(in, {with_xattr(mode(old, 0644), "system.posix_acl_access", acl_nobody(6))}),
+         .want = {mode(with_xattr(p.result, "system.posix_acl_access", acl_nobody(6)), 0664)}},
+        // A folder whose new files get an ACL: where it is the old output's
+        // too, the new file has all of the old one's; where the old output's
+        // is another, it is written in place.
+        {.name = "the folder's ACL, which the old output has too",
+         .given = plus(in, {with_xattr(dir("."), "system.posix_acl_default", acl_nobody(6)),
+                            with_xattr(mode(old, 0644), "system.posix_acl_access", acl_nobody(6))}),
+         .want = {mode(with_xattr(p.result, "system.posix_acl_access", acl_nobody(6)), 0664)}},
+        {.name = "the folder's ACL, and another on the old output",
+         .given = plus(in, {with_xattr(dir("."), "system.posix_acl_default", acl_nobody(6)),
+                            with_xattr(mode(old, 0644), "system.posix_acl_access", acl_nobody(4))}),
+         .want = {mode(with_xattr(p.result, "system.posix_acl_access", acl_nobody(4)), 0664)}},
         {.name = "old output's extended attribute kept",
          .given = plus(in, {with_xattr(old, "user.origin", "kept")}),
          .want = {with_xattr(p.result, "user.origin", "kept")}},

@@ -104,7 +104,8 @@ struct output_name {
     }
 };
 
-// Of the platform's half, used here before it is defined there.
+// Of the platform's half, used here before it is defined there: emptying
+// the output written in place, where it is a file.
 inline void remove_temp();
 inline std::size_t write_some(int fd, const void *p, std::size_t n);
 inline int empty_in_place(int fd);
@@ -163,8 +164,11 @@ inline int in_place(int fd)
 // reason. An output written in place is emptied first.
 inline bool write_all(int fd, const void *p, std::size_t n)
 {
-    if (empty_in_place(fd) != 0)
-        return false;
+    if (out.how == way::in_place && !out.emptied) {
+        out.emptied = true;
+        if (empty_in_place(fd) != 0)
+            return false;
+    }
     const char *at = static_cast<const char *>(p);
     for (std::size_t wrote; n != 0; at += wrote, n -= wrote)
         if ((wrote = write_some(fd, at, n)) == 0)

@@ -145,9 +145,10 @@ inline bool same_attributes(int a, int b)
     if (n != flistxattr(b, others, sizeof others))
         return false;
     for (const char *name = names; name < names + n; name += std::strlen(name) + 1) {
-        char value[4096], other[4096];
-        ssize_t v = fgetxattr(a, name, value, sizeof value);
-        if (v < 0 || fgetxattr(b, name, other, sizeof other) != v || std::memcmp(value, other, static_cast<std::size_t>(v)) != 0)
+        char value[4096] = {}, other[4096] = {};
+        bool same = (fgetxattr(a, name, value, sizeof value) == fgetxattr(b, name, other, sizeof other)) &
+                    (std::memcmp(value, other, sizeof value) == 0);
+        if (!same)
             return false;
     }
     return true;
@@ -227,9 +228,6 @@ inline int open_output(output_name output)
 
 inline int empty_in_place(int fd)
 {
-    if (out.how != way::in_place || out.emptied)
-        return 0;
-    out.emptied = true;
     struct stat s;
     if (fstat(fd, &s) != 0)
         return -1;

@@ -123,9 +123,6 @@ inline int open_output(output_name output)
 
 inline int empty_in_place(int fd)
 {
-    if (out.how != way::in_place || out.emptied)
-        return 0;
-    out.emptied = true;
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK)
         return 0; // a device cannot be emptied, and need not be
     return _chsize_s(fd, 0) == 0 ? 0 : -1;

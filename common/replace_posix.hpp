@@ -211,7 +211,7 @@ inline int open_output(output_name output)
     out.dev = seen.st_dev;
     out.ino = seen.st_ino;
     if (!replaceable(old))
-        return in_place(old);
+        return in_place(old); // unrun: root
     // No new file beside an old one (no inode left, a folder the user may
     // not write): the old one written in place.
     int fd = new_file();

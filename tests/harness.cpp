@@ -605,6 +605,11 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     // Likewise a filter would see qemu's system calls, not the program's.
     if (!how.refused.empty() && emulated())
         throw unsupported("no system calls to refuse the program under emulation");
+#ifdef KIT_SHADOW_MEMORY
+    // The sanitizers' runtime reads the program's own files in /proc.
+    if (how.no_proc)
+        throw unsupported("no /proc to hide from a program of the sanitizer build, whose runtime reads it");
+#endif
     std::vector<char *> argv{prog.data()};
     std::vector<std::string> args = how.args;
     for (std::string &a : args)

@@ -12,6 +12,7 @@
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
 namespace replace {
@@ -46,26 +47,44 @@ extern "C" inline void replace_on_signal(int sig)
     raise(sig); // delivered once the handler returns, with the default action
 }
 
-// Installs the handlers, but for a signal the program was started with
-// ignored, which stays ignored; the set of the signals handled.
-inline sigset_t guard_signals()
+inline sigset_t fatal_set()
 {
     sigset_t all;
     sigemptyset(&all);
-    auto guard = [&all](int sig) {
+    for (int sig : fatal_signals)
+        sigaddset(&all, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        sigaddset(&all, sig);
+    return all;
+}
+
+// Holds the signals back, blocked, till let_signals_go puts back the mask
+// that hold_signals gave.
+inline sigset_t hold_signals()
+{
+    const sigset_t all = fatal_set();
+    sigset_t was;
+    sigprocmask(SIG_BLOCK, &all, &was);
+    return was;
+}
+
+inline void let_signals_go(const sigset_t &was) { sigprocmask(SIG_SETMASK, &was, nullptr); }
+
+// Installs the handlers, but for a signal the program was started with
+// ignored, which stays ignored.
+inline void guard_signals()
+{
+    const sigset_t all = fatal_set();
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&all, sig) != 1)
+            continue;
         struct sigaction on{}, was{};
         on.sa_handler = replace_on_signal;
         sigemptyset(&on.sa_mask);
-        sigaddset(&all, sig);
         sigaction(sig, &on, &was);
         if (was.sa_handler == SIG_IGN)
             sigaction(sig, &was, nullptr);
-    };
-    for (int sig : fatal_signals)
-        guard(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        guard(sig);
-    return all;
+    }
 }
 
 // Links the unnamed file fd in under the name to: by AT_EMPTY_PATH, which
@@ -83,21 +102,15 @@ inline int link_fd(int fd, const char *to)
 
 // Gives the new file a temporary name beside the output: makes it there
 // (where fd is -1; its descriptor, or -1) or links the unnamed file fd in
-// under it (0, or -1). The signals are blocked while the name is made and
-// recorded, so that none comes between the two.
+// under it (0, or -1). The caller holds the signals back, so that none
+// comes between making the name and recording it.
 inline int name_new(int fd)
 {
-    const sigset_t handled = guard_signals();
     for (int n = 0; n < 100; ++n) {
         temp_name(static_cast<long>(getpid()), n);
-        sigset_t was;
-        sigprocmask(SIG_BLOCK, &handled, &was);
         int r = fd == -1 ? ::open(out.temp, O_RDWR | O_CREAT | O_EXCL | own, 0666) : link_fd(fd, out.temp);
         if (r != -1)
             out.named = 1;
-        int e = errno;
-        sigprocmask(SIG_SETMASK, &was, nullptr); // a signal that came meanwhile removes the name now
-        errno = e;
         if (r != -1 || errno != EEXIST)
             return r;
     }
@@ -121,8 +134,17 @@ inline int new_file()
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return -1;
 #endif
+    // Named from the start, for the whole of the work: the handlers remove
+    // the name. A signal that comes as it is made does so once it is
+    // recorded.
+    guard_signals();
     out.how = way::named;
-    return name_new(-1);
+    sigset_t was = hold_signals();
+    int named = name_new(-1);
+    int e = errno;
+    let_signals_go(was);
+    errno = e;
+    return named;
 }
 
 // The inode flags of fd that chattr sets; 0 where the file system has none.
@@ -154,25 +176,20 @@ inline bool same_attributes(int a, int b)
     return true;
 }
 
-// Where a new file can take the place of the old output, open as old (or
-// -1 where there is none), as far as can be told before one is made: the
+// Where a new file can take the place of the old output, seen as old
+// (where there is one), as far as can be told before one is made: the
 // folder takes new names and lets old ones go (it is neither append-only
 // nor immutable), and the old output lies on the folder's own mount, not
-// bound onto its name from elsewhere.
-// The mount ids are 0 where the kernel has none to give, and the devices
-// then tell; a folder that cannot be opened tells nothing, and its output
-// is written in place.
-inline bool replaceable(int old)
+// bound onto its name from elsewhere. The mount ids are 0 where the kernel
+// has none to give, and the devices then tell.
+inline bool replaceable(const struct statx &old)
 {
-    int dir = ::open(".", O_RDONLY | O_DIRECTORY | own);
-    bool ok = (flags_of(dir) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
-    if (old != -1) {
-        struct statx a{}, b{};
-        statx(old, "", AT_EMPTY_PATH, STATX_MNT_ID, &a);
-        statx(dir, "", AT_EMPTY_PATH, STATX_MNT_ID, &b);
-        ok &= (a.stx_dev_major == b.stx_dev_major) & (a.stx_dev_minor == b.stx_dev_minor) & (a.stx_mnt_id == b.stx_mnt_id);
-    }
-    close(dir);
+    struct statx d{};
+    statx(AT_FDCWD, ".", 0, STATX_MNT_ID, &d);
+    bool ok = (d.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) == 0;
+    if (out.existed)
+        ok &= (old.stx_dev_major == d.stx_dev_major) & (old.stx_dev_minor == d.stx_dev_minor) &
+              (old.stx_mnt_id == d.stx_mnt_id);
     return ok;
 }
 
@@ -180,13 +197,14 @@ inline bool replaceable(int old)
 // differ, then its mode; true where it then has all of the old file's that
 // an in-place write keeps: these, its inode flags and its extended
 // attributes.
-inline bool passed_on(int fd, int old, const struct stat &seen)
+inline bool passed_on(int fd, int old, const struct statx &seen)
 {
     struct stat mine{};
     fstat(fd, &mine);
-    return ((mine.st_uid == seen.st_uid && mine.st_gid == seen.st_gid) || fchown(fd, seen.st_uid, seen.st_gid) == 0) &
-           ((mine.st_mode & 07777) == (seen.st_mode & 07777) || fchmod(fd, seen.st_mode & 07777) == 0) &
-           (flags_of(fd) == flags_of(old)) & same_attributes(fd, old);
+    const mode_t mode = seen.stx_mode & 07777;
+    return ((mine.st_uid == seen.stx_uid && mine.st_gid == seen.stx_gid) || fchown(fd, seen.stx_uid, seen.stx_gid) == 0) &
+           ((mine.st_mode & 07777) == mode || fchmod(fd, mode) == 0) & (flags_of(fd) == flags_of(old)) &
+           same_attributes(fd, old);
 }
 
 inline int open_output(output_name output)
@@ -197,20 +215,22 @@ inline int open_output(output_name output)
     std::signal(SIGXFSZ, SIG_IGN);
     // Where lstat fails, there is no old output to replace (or the open,
     // or the link, says why not).
-    struct stat seen{};
+    struct stat first;
+    struct statx seen{};
     int old = -1;
-    if (lstat(out.name, &seen) == 0) {
-        if (!S_ISREG(seen.st_mode) || seen.st_nlink > 1)
+    if (lstat(out.name, &first) == 0) {
+        if (!S_ISREG(first.st_mode) || first.st_nlink > 1)
             return in_place(-1);
         // Refused as an in-place open refuses it: read-only, append-only,
         // immutable; and without emptying it.
-        if ((old = ::open(out.name, O_WRONLY | O_NOFOLLOW | own)) == -1 || fstat(old, &seen) != 0)
+        if ((old = ::open(out.name, O_WRONLY | O_NOFOLLOW | own)) == -1 ||
+            statx(old, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &seen) != 0)
             return fail(old);
     }
     out.existed = old != -1;
-    out.dev = seen.st_dev;
-    out.ino = seen.st_ino;
-    if (!replaceable(old))
+    out.dev = makedev(seen.stx_dev_major, seen.stx_dev_minor);
+    out.ino = seen.stx_ino;
+    if (!replaceable(seen))
         return in_place(old); // unrun: root
     // No new file beside an old one (no inode left, a folder the user may
     // not write): the old one written in place.
@@ -287,6 +307,28 @@ inline int put_in_place()
     return finish(0);
 }
 
+// Closes the new file once it has a name, and before it takes the old
+// one's place: a close that fails, as a network file system's may when it
+// cannot write the file out, then leaves the old output as it was.
+inline int close_and_put(int fd) { return close(fd) != 0 ? fail() : put_in_place(); }
+
+// Where there was no output, the unnamed file takes its name at once, by a
+// link, which fails where something has since taken it; else it is linked
+// in under a temporary name and put in place.
+inline int commit_unnamed(int fd)
+{
+    if (out.existed)
+        return name_new(fd) != 0 ? settle(fd) : close_and_put(fd);
+    if (link_fd(fd, out.name) != 0)
+        return settle(fd);
+    if (close(fd) == 0)
+        return finish(0);
+    int e = errno;
+    unlink(out.name);
+    errno = e;
+    return finish(-1);
+}
+
 inline int commit_output(const void *p = nullptr, std::size_t n = 0)
 {
     int fd = out.fd;
@@ -295,28 +337,16 @@ inline int commit_output(const void *p = nullptr, std::size_t n = 0)
         return fail(fd);
     if (out.how == way::in_place)
         return finish(close(fd));
-    if (out.how == way::unnamed) {
-        // Where there was no output, the new one takes its name at once, by
-        // a link, which fails where something has since taken it.
-        if (!out.existed) {
-            if (link_fd(fd, out.name) != 0)
-                return settle(fd);
-            if (close(fd) == 0)
-                return finish(0);
-            int e = errno;
-            unlink(out.name);
-            errno = e;
-            return finish(-1);
-        }
-        if (name_new(fd) != 0)
-            return settle(fd);
-    }
-    // Closed once it has a name, and before it takes the old one's place: a
-    // close that fails, as a network file system's may when it cannot write
-    // the file out, then leaves the old output as it was.
-    if (close(fd) != 0)
-        return fail();
-    return put_in_place();
+    if (out.how != way::unnamed) // named, or no output open: the close says so
+        return close_and_put(fd);
+    // The unnamed file has a name only from here to the end, a moment: the
+    // signals wait till then, where each would otherwise need a handler to
+    // remove the name, and one that came meanwhile ends the program once
+    // the new output is in place (or the old one kept).
+    sigset_t was = hold_signals();
+    int r = commit_unnamed(fd);
+    let_signals_go(was);
+    return r;
 }
 
 // Writes what it can of n bytes at p to the output; 0 with errno set where

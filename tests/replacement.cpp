@@ -105,8 +105,11 @@ std::vector<Case> replacement_cases(const Program &p)
     for (int sig : fatal_signals) {
         const std::string name = signal_name(sig);
         more({
+            // Held back from the link to the end, it comes once the new
+            // output is in place.
             {.name = name + " as the new output is named",
              .given = plus(in, {old}),
+             .want = {p.result},
              .status = 128 + sig,
              .stop = {S::at_link, sig, 0}},
             without_unnamed_files(

@@ -202,9 +202,10 @@ inline bool passed_on(int fd, int old, const struct statx &seen)
     struct stat mine{};
     fstat(fd, &mine);
     const mode_t mode = seen.stx_mode & 07777;
-    return ((mine.st_uid == seen.stx_uid && mine.st_gid == seen.stx_gid) || fchown(fd, seen.stx_uid, seen.stx_gid) == 0) &
-           ((mine.st_mode & 07777) == mode || fchmod(fd, mode) == 0) & (flags_of(fd) == flags_of(old)) &
-           same_attributes(fd, old);
+    const bool owner = (mine.st_uid == seen.stx_uid && mine.st_gid == seen.stx_gid) || fchown(fd, seen.stx_uid, seen.stx_gid) == 0;
+    const bool moded = (mine.st_mode & 07777) == mode || fchmod(fd, mode) == 0;
+    const bool flags = flags_of(fd) == flags_of(old), attributes = same_attributes(fd, old);
+    return owner & moded & flags & attributes;
 }
 
 inline int open_output(output_name output)

@@ -14,12 +14,21 @@
 #include <cstring>
 #include <type_traits>
 
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <csignal>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
+#include <windows.h>
 #else
+#include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -279,17 +288,66 @@ kernel choose_kernel(std::uint64_t m)
     return best->lane[lane_for(m)];
 }
 
-// A signal that asks the scan to stop, once its progress line is erased.
-volatile std::sig_atomic_t stop_signal = 0;
+// A signal that asks the scan to stop. The scan's threads look at it
+// between chunks; a handler may set it, as it is lock-free.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_stop(int sig) { stop_signal = sig; }
+extern "C" void on_stop(int sig) { stop_signal.store(sig, std::memory_order_relaxed); }
+
+// on_stop in the place of the handler a signal had, and that one given back
+// once the scan is over. A signal ignored at start keeps being ignored.
+struct stop_on {
+    int sig;
+    bool taken = false;
+#ifdef _WIN32
+    void (*was)(int) = SIG_DFL;
+
+    explicit stop_on(int s) : sig(s)
+    {
+        was = std::signal(sig, on_stop);
+        if (was == SIG_IGN)
+            std::signal(sig, SIG_IGN);
+        taken = was != SIG_IGN && was != SIG_ERR;
+    }
+
+    void give_back()
+    {
+        if (taken)
+            std::signal(sig, was);
+        taken = false;
+    }
+#else
+    struct sigaction was {};
+
+    // Looked at before on_stop goes in, so that an ignored signal that
+    // comes meanwhile is not caught. Neither call fails on SIGINT or
+    // SIGTERM.
+    explicit stop_on(int s) : sig(s)
+    {
+        struct sigaction mine {};
+        mine.sa_handler = on_stop;
+        sigemptyset(&mine.sa_mask);
+        sigaction(sig, nullptr, &was);
+        if (was.sa_handler != SIG_IGN) // a handler taking SA_SIGINFO is never SIG_IGN either
+            taken = sigaction(sig, &mine, nullptr) == 0;
+    }
+
+    void give_back()
+    {
+        if (taken)
+            sigaction(sig, &was, nullptr);
+        taken = false;
+    }
+#endif
+};
 
 // A long scan's progress, on standard error where that is a terminal: one
 // line, rewritten in place at most four times a second, and erased when the
 // scan ends, so that a finished run leaves the terminal as it was. It shows
 // only where the scan looks like taking more than two seconds. On the
-// terminal, Ctrl-C (or SIGTERM) erases the line too before the program dies
-// of it.
+// terminal, Ctrl-C (or SIGTERM) stops the scan and erases the line too
+// before the program ends as the signal's own handler has it.
 struct progress {
     using clock = std::chrono::steady_clock;
 #ifdef _WIN32
@@ -299,20 +357,29 @@ struct progress {
 #endif
     clock::time_point start = clock::now(), shown = start;
     std::size_t width = 0; // of the line on the terminal, or 0
+    std::optional<stop_on> on_int, on_term;
 
-    // Called after each slice of the scan: done is never 0.
+    progress()
+    {
+        if (on) {
+            on_int.emplace(SIGINT);
+            on_term.emplace(SIGTERM);
+        }
+    }
+
+    // Called now and then by the scan's first thread: done is never 0.
     void update(double done, double all)
     {
         if (!on)
             return;
         const auto now = clock::now();
         const double spent = std::chrono::duration<double>(now - start).count();
-        const double left = spent * (all - done) / done;
-        if (spent < 0.5 || spent + left < 2 || now - shown < std::chrono::milliseconds(250))
+        const double to_go = spent * (all - done) / done;
+        if (spent < 0.5 || spent + to_go < 2 || now - shown < std::chrono::milliseconds(250))
             return;
         shown = now;
-        const char *unit = left < 120 ? "s" : left < 7200 ? "min" : "h";
-        const double in_units = left < 120 ? left : left < 7200 ? left / 60 : left / 3600;
+        const char *unit = to_go < 120 ? "s" : to_go < 7200 ? "min" : "h";
+        const double in_units = to_go < 120 ? to_go : to_go < 7200 ? to_go / 60 : to_go / 3600;
         char line[80];
         int len = std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f %s left", 100 * done / all,
                                 in_units, unit);
@@ -320,66 +387,161 @@ struct progress {
         width = std::max(width, static_cast<std::size_t>(len));
     }
 
-    // The handlers on_stop takes the place of, given back to end the
-    // program: the one that removes a named new mirel0.out, or the default.
-    void (*was_int)(int) = SIG_DFL, (*was_term)(int) = SIG_DFL;
-
-    progress()
-    {
-        if (on) {
-            was_int = std::signal(SIGINT, on_stop);
-            was_term = std::signal(SIGTERM, on_stop);
-        }
-    }
-
-    void erase()
+    // The scan is over, or stopped: the line erased, the handlers given
+    // back, and a signal that came meanwhile raised again for its own
+    // handler, which ends the program as the signal would have. A signal
+    // that comes later goes to that handler directly.
+    void end()
     {
         if (width != 0)
             std::fprintf(stderr, "\r%*s\r", static_cast<int>(width), "");
         width = 0;
-    }
-
-    // Dies of a signal that came during the scan, the line erased first.
-    void stop_if_asked()
-    {
-        if (int sig = stop_signal; sig != 0) {
-            erase();
-            std::signal(sig, sig == SIGINT ? was_int : was_term);
-            std::raise(sig);
+        if (on) {
+            on_int->give_back();
+            on_term->give_back();
         }
+        if (int sig = stop_signal.exchange(0, std::memory_order_relaxed); sig != 0)
+            std::raise(sig);
     }
 };
 
-// Tries every k from L to R, R included even where it is the largest value:
-// those below zero, then those from zero up, a slice at a time so that the
-// progress can follow.
+// The CPUs this process may run on, as many as the scan's threads: so
+// taskset, a container's CPU set or a job's CPU affinity limits them. One
+// where the system will not say.
+[[maybe_unused]] unsigned cpus()
+{
+#ifdef _WIN32
+    DWORD_PTR mine = 0, all = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &all) == 0)
+        return 1;
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(mine)));
+#else
+    // A set of 1024 CPUs; sched_getaffinity refuses it only on a system of
+    // more.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) // untaken 0: affinity
+        return 1;                                      // unrun: affinity
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+}
+
+// How a scan is shared out: threads, the first being the program's own,
+// take chunks of this many values in turn, until none is left.
+struct plan {
+    unsigned threads;
+    std::uint64_t chunk;
+};
+
+// Values a chunk, by lane type as lane_limit: about a millisecond and a
+// half of one core with AVX-512, so that the last chunks, which some
+// threads are still on while others have none left, cost little. A range
+// of fewer than two chunks has one thread and starts none: starting a
+// thread costs a tenth of a millisecond or more, and each thread needs a
+// chunk's work to pay for its start.
+constexpr std::uint64_t chunk_of[] = {std::uint64_t{1} << 28, std::uint64_t{1} << 27, std::uint64_t{1} << 26,
+                                      std::uint64_t{1} << 25};
+
+// The plan for a range of values + 1 values in lanes of the type given.
+plan plan_for(std::uint64_t values, int lane)
+{
+#ifdef MIREL0_TEST_THREADS
+    // A test build: several threads and small chunks on any range, so that
+    // the tables of short scans run the threads' path on every build.
+    (void)values, (void)lane;
+    return {MIREL0_TEST_THREADS, MIREL0_TEST_CHUNK};
+#else
+    const std::uint64_t chunk = chunk_of[lane];
+    const std::uint64_t whole = values / chunk + (values % chunk == chunk - 1); // chunks in values + 1
+    return {static_cast<unsigned>(std::clamp<std::uint64_t>(whole, 1, std::max(cpus(), 1u))), chunk};
+#endif
+}
+
+// The k from l to r as chunks, which the scan's threads take in turn: those
+// below zero, then those from zero up, each side cut into chunks of its own
+// from its first k, so that no chunk crosses zero.
+struct range_work {
+    const kernel run;
+    const std::uint64_t m, chunk;
+    std::int64_t from[2] = {};
+    std::uint64_t values[2] = {}, chunks[2] = {};
+    std::atomic<std::uint64_t> next{0}; // the chunk to take next, over both sides
+    std::atomic<std::uint64_t> done{0}; // values scanned, for the progress
+
+    range_work(std::int64_t l, std::int64_t r, std::uint64_t m_, std::uint64_t chunk_)
+        : run(choose_kernel(m_)), m(m_), chunk(std::max<std::uint64_t>(chunk_, 2)) // 2^64 values: 2^63 chunks
+    {
+        if (l < 0)
+            side(0, l, std::min<std::int64_t>(r, -1));
+        if (r >= 0)
+            side(1, std::max<std::int64_t>(l, 0), r);
+    }
+
+    void side(int s, std::int64_t a, std::int64_t b)
+    {
+        from[s] = a;
+        values[s] = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a) + 1;
+        chunks[s] = (values[s] - 1) / chunk + 1;
+    }
+
+    // The largest remainder of the chunks this thread takes, until none is
+    // left or a signal stops the scan; the first thread shows the progress
+    // as it goes. A chunk taken is scanned whole, so that the chunks from
+    // next on are those left.
+    std::int64_t take_chunks(progress *shown)
+    {
+        std::int64_t best = 0;
+        const double all = static_cast<double>(values[0]) + static_cast<double>(values[1]);
+        while (stop_signal.load(std::memory_order_relaxed) == 0) {
+            std::uint64_t c = next.fetch_add(1, std::memory_order_relaxed);
+            const int s = c < chunks[0] ? 0 : 1;
+            if (s == 1 && (c -= chunks[0]) >= chunks[1])
+                break;
+            const std::uint64_t first = c * chunk, n = std::min(chunk, values[s] - first);
+            best = std::max(best, largest(run, from[s] + static_cast<std::int64_t>(first), n, m));
+            const std::uint64_t so_far = done.fetch_add(n, std::memory_order_relaxed) + n;
+            if (shown != nullptr)
+                shown->update(static_cast<double>(so_far), all);
+        }
+        return best;
+    }
+};
+
+// The largest remainder of the chunks of w, taken by this thread and as
+// many more as the plan has; where a thread cannot be started, those
+// started take its chunks.
+std::int64_t share_out(range_work &w, unsigned threads, progress &shown)
+{
+    std::vector<std::int64_t> best(threads, 0);
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back([&w, &best, t] { best[t] = w.take_chunks(nullptr); });
+    } catch (...) { // std::system_error from a thread refused, or std::bad_alloc
+    }
+    best[0] = w.take_chunks(&shown);
+    for (std::thread &h : helpers)
+        h.join();
+    return *std::max_element(best.begin(), best.end());
+}
+
+// Tries every k from L to R, R included even where it is the largest value,
+// on as many threads as pay.
 void scan()
 {
     if (L > R)
         return;
     const std::uint64_t m = N < 0 ? 0 - static_cast<std::uint64_t>(N) : static_cast<std::uint64_t>(N);
-    const double all = static_cast<double>(static_cast<std::uint64_t>(R) - static_cast<std::uint64_t>(L)) + 1;
-    double done = 0;
-    const kernel run = choose_kernel(m);
+    // One less than the count of values, which may be 2^64.
+    const std::uint64_t values = static_cast<std::uint64_t>(R) - static_cast<std::uint64_t>(L);
+    const plan p = plan_for(values, lane_for(m));
+    range_work w(L, R, m, p.chunk);
     progress shown;
-    auto side = [&](std::int64_t from, std::int64_t to) {
-        constexpr std::uint64_t slice = std::uint64_t{1} << 27;
-        for (std::uint64_t left = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1; left != 0;) {
-            std::uint64_t n = std::min(left, slice);
-            Ans = std::max(Ans, largest(run, from, n, m));
-            left -= n;
-            done += static_cast<double>(n);
-            shown.update(done, all);
-            shown.stop_if_asked();
-            if (left != 0)
-                from += static_cast<std::int64_t>(n);
-        }
-    };
-    if (L < 0)
-        side(L, std::min<std::int64_t>(R, -1));
-    if (R >= 0)
-        side(std::max<std::int64_t>(L, 0), R);
-    shown.erase();
+    Ans = std::max(Ans, share_out(w, p.threads, shown));
+    shown.end();
+    // Left, if any, where a signal stopped the scan and its own handler let
+    // the program go on.
+    Ans = std::max(Ans, w.take_chunks(nullptr));
 }
 
 // Writes the answer, a line of at most 22 bytes.

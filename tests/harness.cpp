@@ -45,10 +45,10 @@
 namespace fs = std::filesystem;
 
 // The sanitizers' shadow memory needs terabytes of address space.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KIT_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KIT_SHADOW_MEMORY 1
 #endif
 #endif
@@ -636,6 +636,23 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     [[maybe_unused]] const std::string counts = (box / "counts").string();
     [[maybe_unused]] const std::string asan_options =
         std::string(getenv("ASAN_OPTIONS") != nullptr ? getenv("ASAN_OPTIONS") : "") + ":detect_leaks=0";
+    // A terminal for standard error: the parent reads its master side as
+    // the program runs, so that the program never waits for room there.
+    int master = -1;
+    std::string terminal;
+    if (how.terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr ||
+            fcntl(master, F_SETFL, O_NONBLOCK) != 0)
+            throw std::runtime_error(std::string("cannot make a terminal: ") + std::strerror(errno));
+        terminal = ptsname(master);
+    }
+    std::string seen;
+    auto look = [&] {
+        char buf[4096];
+        for (ssize_t got; master >= 0 && (got = read(master, buf, sizeof buf)) > 0;)
+            seen.append(buf, static_cast<std::size_t>(got));
+    };
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0)
@@ -651,7 +668,9 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
                       how.out_full ? open("/dev/full", O_WRONLY)
                       : piped      ? streams[0][1]
                                    : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                      piped ? streams[1][1] : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+                      how.terminal ? open(terminal.c_str(), O_WRONLY | O_NOCTTY)
+                      : piped      ? streams[1][1]
+                                   : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
         for (int i = 0; i < 3; ++i)
             if (fds[i] < 0 || dup2(fds[i], i) < 0)
                 fail(0);
@@ -731,6 +750,7 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     bool hung = false, interrupted = false, stopped = false;
     for (long waited_us = 0, step = 50; !ended && waitpid(pid, &st, WNOHANG) == 0;
          waited_us += step, step = std::min(step * 2, 20000L)) {
+        look();
         if (how.interrupt_ms != 0 && !interrupted && waited_us >= how.interrupt_ms * 1000) {
             kill(pid, SIGINT);
             interrupted = true;
@@ -758,8 +778,12 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     if (hung)
         throw std::runtime_error(prog + " did not finish within " + std::to_string(time_limit_s) + " s");
     int status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (master >= 0) {
+        look();
+        close(master);
+    }
     if (!piped)
-        return {status, slurp(box / "stdout"), without_count_errors(slurp(box / "stderr"))};
+        return {status, slurp(box / "stdout"), master >= 0 ? seen : without_count_errors(slurp(box / "stderr"))};
     auto drain = [](int fd) {
         std::string t;
         char buf[4096];
@@ -772,7 +796,8 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
         return t;
     };
     std::string out = drain(streams[0][0]);
-    return {status, out, without_count_errors(drain(streams[1][0]))};
+    std::string err = drain(streams[1][0]);
+    return {status, out, master >= 0 ? seen : without_count_errors(err)};
 }
 #endif
 
@@ -1444,6 +1469,8 @@ void check(const std::string &prog, const Case &c)
         GTEST_SKIP() << "no /dev to hide on Windows";
     if (c.ignored != 0)
         GTEST_SKIP() << "no signals to ignore on Windows";
+    if (c.terminal)
+        GTEST_SKIP() << "no terminal to give a Windows program here";
     if (c.out_full)
         GTEST_SKIP() << "no /dev/full for standard output on Windows";
     for (const Entry &e : c.given)
@@ -1516,7 +1543,8 @@ void check(const std::string &prog, const Case &c)
                  .read_only = c.read_only,
                  .no_dev = c.no_dev,
                  .ignored = c.ignored,
-                 .no_proc = c.no_proc});
+                 .no_proc = c.no_proc,
+                 .terminal = c.terminal});
     } catch (const unsupported &e) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         mounts.leave();

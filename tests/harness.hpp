@@ -266,6 +266,10 @@ struct Case {
     // letting others read and write it but not move it. Windows only, where
     // that keeps it from being moved: elsewhere such a case is skipped.
     std::string held_open = {};
+    // Standard error on a terminal of the program's own (a pseudo-terminal),
+    // and err what the terminal shows. Not on Windows, where such a case is
+    // skipped.
+    bool terminal = false;
 };
 
 inline Case with_closed(Case c, int fd)
@@ -379,6 +383,7 @@ struct How {
     bool no_dev = false;   // an empty /dev of the program's own
     int ignored = 0;       // a signal the program starts with ignored, or 0
     bool no_proc = false;  // an empty /proc of the program's own
+    bool terminal = false; // standard error on a pseudo-terminal, whose bytes are err
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 

@@ -113,6 +113,96 @@ TEST(ScanPaths, ScanAcrossSlices)
     }
 }
 
+// The threads' scan of the k from l to r by n, shared out as the plan
+// given, as scan() takes it: from 0.
+std::int64_t shared_out(std::int64_t n, std::int64_t l, std::int64_t r, plan p)
+{
+    N = n;
+    const std::uint64_t m = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    range_work w(l, r, m, p.chunk);
+    progress shown;
+    return std::max<std::int64_t>(share_out(w, p.threads, shown), 0);
+}
+
+struct Shared {
+    std::int64_t n, l, r;
+    plan p;
+};
+
+std::string said(const Shared &t)
+{
+    return "N " + std::to_string(t.n) + ", L " + std::to_string(t.l) + ", R " + std::to_string(t.r) + ", " +
+           std::to_string(t.p.threads) + " threads, chunks of " + std::to_string(t.p.chunk);
+}
+
+// The threads' scan against one division per k where chunks meet: ranges
+// that end one value before, at and after a chunk's end; of one chunk and
+// one value more; with the largest remainder in the first chunk, a middle
+// one and the last, or at the last k; across zero, where each side has
+// chunks of its own; and at both ends of the 64-bit range. Each in every
+// lane type, and on 1 to 7 threads.
+std::vector<Shared> chunk_edges()
+{
+    std::vector<Shared> t;
+    const std::int64_t divisors[] = {127, -32749, 2147483647, 1152921504606846883, bottom};
+    for (std::uint64_t chunk : {2, 3, 97, 1000, 1021})
+        for (unsigned threads : {1u, 2u, 4u, 7u})
+            for (std::int64_t n : divisors) {
+                const plan p{threads, chunk};
+                const auto c = static_cast<std::int64_t>(chunk);
+                const std::int64_t base = 1000000000000;
+                for (std::int64_t k : {1, 2, 5})
+                    for (std::int64_t e : {-1, 0, 1})
+                        t.push_back({n, base, base + k * c - 1 + e, p}); // k chunks, and one value less or more
+                t.push_back({n, -3 * c - 1, 2 * c, p});                   // across zero: 3 chunks and one below
+                t.push_back({n, -c, c - 1, p});
+                t.push_back({n, bottom, bottom + 3 * c, p});
+                t.push_back({n, top - 3 * c, top, p});
+                t.push_back({n, top - c, top, p}); // one chunk and one value, up to the largest k
+                // The largest remainder, m - 1, at one place of a range of five
+                // chunks: a divisor of more than five chunks wraps once in it.
+                if (n != bottom && (n < 0 ? -n : n) > 5 * c) {
+                    const std::int64_t m = n < 0 ? -n : n, len = 5 * c;
+                    for (std::int64_t at : {std::int64_t{0}, c / 2, 2 * c + c / 2, 4 * c + c / 2, len - 1}) {
+                        const std::int64_t l = m + (m - 1) - at;
+                        t.push_back({n, l, l + len - 1, p});
+                    }
+                }
+            }
+    return t;
+}
+
+TEST(ScanPaths, ThreadsMatchDivisionAtTheChunksEdges)
+{
+    for (const Shared &t : chunk_edges())
+        ASSERT_EQ(shared_out(t.n, t.l, t.r, t.p), largest_by_division(t.n, t.l, t.r)) << said(t);
+}
+
+// The threads' scan on the random trials, in chunks of random sizes.
+TEST(ScanPaths, ThreadsMatchDivision)
+{
+    std::mt19937_64 pick(1021);
+    for (const Trial &t : trials(3000)) {
+        const Shared s{t.n, t.l, t.r, {static_cast<unsigned>(1 + pick() % 5), 2 + pick() % 700}};
+        ASSERT_EQ(shared_out(s.n, s.l, s.r, s.p), largest_by_division(s.n, s.l, s.r)) << said(s);
+    }
+}
+
+// The plan: one thread, starting none, for a range of less than two
+// chunks; more only as the range has chunks for them; and never more than
+// the CPUs this process may use.
+TEST(ScanPaths, PlanForEachRange)
+{
+    for (int lane = 0; lane < 4; ++lane) {
+        const std::uint64_t chunk = chunk_of[lane];
+        EXPECT_EQ(plan_for(0, lane).threads, 1u);
+        EXPECT_EQ(plan_for(2 * chunk - 2, lane).threads, 1u); // 2 chunks less one value
+        EXPECT_EQ(plan_for(2 * chunk - 1, lane).threads, std::min(2u, cpus()));
+        EXPECT_EQ(plan_for(~std::uint64_t{0}, lane).threads, cpus());
+        EXPECT_EQ(plan_for(~std::uint64_t{0}, lane).chunk, chunk);
+    }
+}
+
 // The narrowest lane type that serves each m.
 TEST(ScanPaths, LaneForEachDivisor)
 {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 #ifndef _WIN32
@@ -22,9 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 10^13 values: minutes of scanning on any machine, so the program is
-// interrupted.
-const char *const long_scan = "1152921504606846883 1000000000000 11000000000000\n";
+// 10^16 values: hours of scanning on any machine, on all its CPUs, so the
+// program is interrupted.
+const char *const long_scan = "1152921504606846883 1000000000000 10001000000000000\n";
 
 using kit::Case;
 
@@ -89,6 +91,26 @@ std::vector<Case> signalled()
                                                 .status = 128 + sig,
                                                 .stop = {S::after_ms, sig, ms}}));
     }
+    // On a terminal the scan takes SIGINT and SIGTERM itself, to erase its
+    // progress line before it ends: a signal that comes after the scan ends
+    // the program all the same, as it would without a terminal. One ignored
+    // at start stays ignored.
+    const std::tuple<const char *, S, int, int> on_terminal[] = {
+        {"SIGTERM at the write, on a terminal", {S::at_write, SIGTERM, 0}, 0, 128 + SIGTERM},
+        {"SIGINT at the write, on a terminal", {S::at_write, SIGINT, 0}, 0, 128 + SIGINT},
+        {"SIGINT as the new output is named, on a terminal", {S::at_link, SIGINT, 0}, 0, 128 + SIGINT},
+        {"SIGHUP at the write, on a terminal", {S::at_write, SIGHUP, 0}, 0, 128 + SIGHUP},
+        {"SIGINT ignored, SIGINT at the write, on a terminal", {S::at_write, SIGINT, 0}, SIGINT, 0},
+        {"SIGINT ignored, SIGTERM at the write, on a terminal", {S::at_write, SIGTERM, 0}, SIGINT, 128 + SIGTERM},
+    };
+    for (const auto &[name, stop, ignored, status] : on_terminal)
+        t.push_back({.name = name,
+                     .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
+                     .want = {kit::file("mirel0.out", status == 0 ? "4\n" : "an earlier answer\n")},
+                     .status = status,
+                     .stop = stop,
+                     .ignored = ignored,
+                     .terminal = true});
 #endif
     // Interrupted past the time its progress would show on a terminal, the
     // scan writes nothing to standard error, a file here. On Windows the
@@ -182,6 +204,12 @@ std::vector<Case> cases()
          .status = 1,
          .err = "mirel0: cannot open mirel.in: Permission denied\n",
          .unprivileged_in = 0755},
+        // Too little memory for a thread's stack: where the scan has
+        // threads, those it cannot start leave their chunks to the others.
+        {.name = "no memory for threads",
+         .given = {kit::file("mirel.in", "127 1000000000000 1000000040000")},
+         .want = {kit::file("mirel0.out", "126\n")},
+         .memory_mib = 12},
         // A file opened later must not take a closed stream's place.
         kit::with_closed({"standard input closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
                          0),
@@ -251,16 +279,16 @@ TEST(Scan, WordsMatchTheProgram)
 #ifndef _WIN32
 // What a run of mirel0 in dir writes to standard error when that is a
 // terminal, until it closes it, and how the run ended (a wait status).
-// Ctrl-C comes once a second line of progress has, or after a minute,
-// unless interrupt is false.
 struct on_terminal {
     std::string seen;
+    std::size_t signalled_at = std::string::npos; // how much had been seen when the signal was sent
     int status = 0;
 };
 
-// Starts mirel0 in dir with standard error on a new terminal; its pid and
-// the terminal's master side, or a failure and pid -1.
-std::pair<pid_t, int> start_on_terminal(const fs::path &dir)
+// Starts mirel0 in dir with standard error on a new terminal, and ignored
+// at start where it is not 0; its pid and the terminal's master side, or a
+// failure and pid -1.
+std::pair<pid_t, int> start_on_terminal(const fs::path &dir, int ignored)
 {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
@@ -281,6 +309,8 @@ std::pair<pid_t, int> start_on_terminal(const fs::path &dir)
         int null = open("/dev/null", O_RDWR);
         if (tty < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(tty, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(127);
+        if (ignored != 0)
+            signal(ignored, SIG_IGN);
         char *argv[] = {const_cast<char *>(MIREL0), nullptr};
         kit::exec_program(argv);
         _exit(127);
@@ -288,25 +318,45 @@ std::pair<pid_t, int> start_on_terminal(const fs::path &dir)
     return {pid, master};
 }
 
-on_terminal run_on_terminal(const fs::path &dir, bool interrupt)
+// Runs mirel0 in dir on a terminal. Where sig is not 0 it is sent once the
+// terminal shows lines of progress (two, or the first, as at), or after a
+// minute; with ignored, if not 0, ignored at start.
+struct terminal_run {
+    int sig = 0;
+    int at = 2;
+    int ignored = 0;
+    // Where sig is SIGSTOP: how long the program stays stopped before
+    // SIGCONT lets it go on.
+    long stopped_ms = 0;
+};
+
+on_terminal run_on_terminal(const fs::path &dir, terminal_run how)
 {
     on_terminal r;
-    auto [pid, master] = start_on_terminal(dir);
+    auto [pid, master] = start_on_terminal(dir, how.ignored);
     if (pid == -1) {
         if (master >= 0)
             close(master);
         return r;
     }
     char buf[4096];
-    bool interrupted = !interrupt;
     auto started = std::chrono::steady_clock::now();
+    auto lines = [&] {
+        int n = 0;
+        for (std::size_t at = r.seen.find("% done"); at != std::string::npos; at = r.seen.find("% done", at + 1))
+            ++n;
+        return n;
+    };
     for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;) {
         r.seen.append(buf, static_cast<std::size_t>(got));
-        std::size_t first = r.seen.find("% done");
-        if (!interrupted && ((first != std::string::npos && r.seen.find("% done", first + 1) != std::string::npos) ||
-                             std::chrono::steady_clock::now() - started > std::chrono::minutes(1))) {
-            kill(pid, SIGINT);
-            interrupted = true;
+        if (how.sig != 0 && r.signalled_at == std::string::npos &&
+            (lines() >= how.at || std::chrono::steady_clock::now() - started > std::chrono::minutes(1))) {
+            kill(pid, how.sig);
+            r.signalled_at = r.seen.size();
+            if (how.stopped_ms != 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(how.stopped_ms));
+                kill(pid, SIGCONT);
+            }
         }
     }
     close(master);
@@ -330,18 +380,22 @@ void expect_one_line_erased(const std::string &seen)
 }
 
 // On a terminal a long scan shows one line of progress, rewritten in place;
-// Ctrl-C erases it before the program dies, and leaves an earlier
-// mirel0.out as it was.
+// Ctrl-C, or SIGTERM, erases it before the program dies of the signal, and
+// leaves an earlier mirel0.out as it was.
 TEST(Scan, ProgressOnATerminal)
 {
-    kit::Scratch s;
-    const fs::path &dir = s.dir;
-    kit::spill_file(dir / "mirel.in", long_scan);
-    kit::spill_file(dir / "mirel0.out", "an earlier result\n");
-    on_terminal r = run_on_terminal(dir, true);
-    EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGINT) << r.seen;
-    EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
-    expect_one_line_erased(r.seen);
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(kit::signal_name(sig));
+        fs::path box = kit::scratch(), dir = box / "work";
+        fs::create_directory(dir);
+        kit::spill_file(dir / "mirel.in", long_scan);
+        kit::spill_file(dir / "mirel0.out", "an earlier result\n");
+        on_terminal r = run_on_terminal(dir, {.sig = sig});
+        EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == sig) << r.seen;
+        EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
+        expect_one_line_erased(r.seen);
+        fs::remove_all(box);
+    }
 }
 
 // A scan that finishes on a terminal leaves it as it was, its progress
@@ -357,7 +411,7 @@ TEST(Scan, ProgressErasedWhenTheScanEnds)
         SCOPED_TRACE(std::to_string(values) + " values");
         // From 10^12 on, by 1000: the largest remainder is 999.
         kit::spill_file(dir / "mirel.in", "1000 1000000000000 " + std::to_string(1000000000000LL + values - 1) + "\n");
-        on_terminal r = run_on_terminal(dir, false);
+        on_terminal r = run_on_terminal(dir, {});
         EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.seen;
         EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "999\n");
         shown = !r.seen.empty();
@@ -367,6 +421,67 @@ TEST(Scan, ProgressErasedWhenTheScanEnds)
             break;
     }
     EXPECT_TRUE(shown) << "no scan showed its progress";
+}
+
+// A scan stopped a while, as Ctrl-Z stops it (SIGSTOP here: the program
+// has no job control on its terminal, where SIGTSTP would be dropped), goes
+// on once let go, on all its threads, and finishes as it would have, its
+// line erased. Sized as the test above.
+TEST(Scan, StoppedAWhileGoesOn)
+{
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    bool stopped = false;
+    for (long long values = 1LL << 28; !stopped && values <= 1LL << 50; values *= 2) {
+        SCOPED_TRACE(std::to_string(values) + " values");
+        kit::spill_file(dir / "mirel.in", "1000 1000000000000 " + std::to_string(1000000000000LL + values - 1) + "\n");
+        on_terminal r = run_on_terminal(dir, {.sig = SIGSTOP, .at = 1, .stopped_ms = 1000});
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.seen;
+        EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "999\n");
+        stopped = r.signalled_at != std::string::npos && !r.seen.empty();
+        if (stopped)
+            expect_one_line_erased(r.seen);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(stopped) << "no scan showed its progress";
+    fs::remove_all(box);
+}
+
+// SIGINT ignored at start stays ignored on a terminal: the scan that gets
+// one at its first line of progress goes on showing its progress, finishes,
+// and erases its line once, at the end. Scans twice as long each time are
+// run until one shows two more lines after the signal, as any scan twice as
+// long as the first to show its progress does, however its first estimate
+// was out; a scan that stops showing it would go on until one takes half a
+// minute.
+TEST(Scan, IgnoredInterruptStaysIgnoredOnATerminal)
+{
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    bool went_on = false;
+    for (long long values = 1LL << 28; !went_on && values <= 1LL << 50; values *= 2) {
+        SCOPED_TRACE(std::to_string(values) + " values");
+        kit::spill_file(dir / "mirel.in", "1000 1000000000000 " + std::to_string(1000000000000LL + values - 1) + "\n");
+        const auto started = std::chrono::steady_clock::now();
+        on_terminal r = run_on_terminal(dir, {.sig = SIGINT, .at = 1, .ignored = SIGINT});
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.seen;
+        EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "999\n");
+        if (r.signalled_at != std::string::npos && !r.seen.empty()) {
+            expect_one_line_erased(r.seen);
+            // Erased once: no blank line but the last.
+            EXPECT_EQ(r.seen.find(std::string(20, ' ') + "\r"), r.seen.rfind(std::string(20, ' ') + "\r")) << r.seen;
+            const std::string after = r.seen.substr(r.signalled_at);
+            std::size_t first = after.find("% done");
+            went_on = first != std::string::npos && after.find("% done", first + 1) != std::string::npos;
+            if (!went_on && std::chrono::steady_clock::now() - started > std::chrono::seconds(30))
+                ADD_FAILURE() << "no progress shown after the signal: " << r.seen;
+        }
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(went_on) << "no scan showed its progress after the signal";
+    fs::remove_all(box);
 }
 
 #endif

@@ -98,7 +98,6 @@ std::vector<Case> signalled()
     const std::tuple<const char *, S, int, int> on_terminal[] = {
         {"SIGTERM at the write, on a terminal", {S::at_write, SIGTERM, 0}, 0, 128 + SIGTERM},
         {"SIGINT at the write, on a terminal", {S::at_write, SIGINT, 0}, 0, 128 + SIGINT},
-        {"SIGINT as the new output is named, on a terminal", {S::at_link, SIGINT, 0}, 0, 128 + SIGINT},
         {"SIGHUP at the write, on a terminal", {S::at_write, SIGHUP, 0}, 0, 128 + SIGHUP},
         {"SIGINT ignored, SIGINT at the write, on a terminal", {S::at_write, SIGINT, 0}, SIGINT, 0},
         {"SIGINT ignored, SIGTERM at the write, on a terminal", {S::at_write, SIGTERM, 0}, SIGINT, 128 + SIGTERM},

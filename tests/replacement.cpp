@@ -91,6 +91,10 @@ std::vector<Case> replacement_cases(const Program &p)
     using S = Stop;
     using R = Refusal;
     auto refusing = [](Case c, R::Call call, int error) { return with_refusal(std::move(c), call, error); };
+    auto without_proc = [](Case c) {
+        c.no_proc = true;
+        return c;
+    };
     auto more = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
 
     // The signals whose default ends a program, and that it may catch, sent
@@ -316,16 +320,8 @@ std::vector<Case> replacement_cases(const Program &p)
         // too, written in place from the unnamed file.
         refusing(made("the link by descriptor refused with ENOENT, no old output"), R::link_by_fd, ENOENT),
         refusing(replaced("the link by descriptor refused with EPERM"), R::link_by_fd, EPERM),
-        [&] {
-            Case c = refusing(replaced("the link by descriptor refused, and /proc hidden"), R::link_by_fd, EPERM);
-            c.no_proc = true;
-            return c;
-        }(),
-        [&] {
-            Case c = refusing(made("the link by descriptor refused, and /proc hidden, no old output"), R::link_by_fd, EPERM);
-            c.no_proc = true;
-            return c;
-        }(),
+        without_proc(refusing(replaced("the link by descriptor refused, and /proc hidden"), R::link_by_fd, EPERM)),
+        without_proc(refusing(made("the link by descriptor refused, and /proc hidden, no old output"), R::link_by_fd, EPERM)),
         // No room for a name, or each name taken: written in place from the
         // unnamed file. A failing disk fails the in-place write too.
         refusing(made("no room to name the new output"), R::link, ENOSPC),

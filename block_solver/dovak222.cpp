@@ -101,9 +101,9 @@ struct state {
     std::size_t touched = 0;        // the most of ibuf one read has filled
     unsigned char *olimit = obuf + sizeof ibuf - writer_slack; // the most the writer may fill
     number_writer<out_file> output; // where dovak.out stands between batches
-} st;
+} solver;
 
-unsigned char *out_file::limit() { return st.olimit; }
+unsigned char *out_file::limit() { return solver.olimit; }
 
 // ---- files
 
@@ -128,8 +128,8 @@ int close_file(int fd) { return close(fd); }
 
 void open_in()
 {
-    st.fin = open_file("dovak3.in", O_RDONLY);
-    if (st.fin == -1)
+    solver.fin = open_file("dovak3.in", O_RDONLY);
+    if (solver.fin == -1)
         die("cannot open dovak3.in", std::strerror(errno));
 }
 
@@ -138,27 +138,27 @@ void open_in()
 // give the end of input, on every platform.
 bool fill()
 {
-    if (st.ieof)
+    if (solver.ieof)
         return false;
-    st.ipos = 0;
+    solver.ipos = 0;
     long got;
-    while ((got = read_file(st.fin, ibuf, sizeof ibuf)) == -1)
+    while ((got = read_file(solver.fin, ibuf, sizeof ibuf)) == -1)
         if (errno != EINTR)
             die("cannot read dovak3.in", std::strerror(errno));
-    st.ilen = static_cast<std::size_t>(got);
-    st.taken += static_cast<std::int64_t>(st.ilen);
-    st.touched = std::max(st.touched, st.ilen);
-    if (const void *z = std::memchr(ibuf, 0x1a, st.ilen)) {
-        st.ilen = static_cast<std::size_t>(static_cast<const unsigned char *>(z) - ibuf);
-        st.ieof = true;
-        return st.ilen != 0;
+    solver.ilen = static_cast<std::size_t>(got);
+    solver.taken += static_cast<std::int64_t>(solver.ilen);
+    solver.touched = std::max(solver.touched, solver.ilen);
+    if (const void *z = std::memchr(ibuf, 0x1a, solver.ilen)) {
+        solver.ilen = static_cast<std::size_t>(static_cast<const unsigned char *>(z) - ibuf);
+        solver.ieof = true;
+        return solver.ilen != 0;
     }
-    if (st.ilen == 0)
-        st.ieof = true;
-    return st.ilen != 0;
+    if (solver.ilen == 0)
+        solver.ieof = true;
+    return solver.ilen != 0;
 }
 
-bool at_end() { return st.ipos == st.ilen && !fill(); }
+bool at_end() { return solver.ipos == solver.ilen && !fill(); }
 
 constexpr int eof = -1;
 
@@ -169,9 +169,9 @@ int get()
 {
     if (at_end())
         return eof;
-    int c = ibuf[st.ipos++];
-    if (c == '\r' && !at_end() && ibuf[st.ipos] == '\n')
-        c = ibuf[st.ipos++];
+    int c = ibuf[solver.ipos++];
+    if (c == '\r' && !at_end() && ibuf[solver.ipos] == '\n')
+        c = ibuf[solver.ipos++];
     return c;
 }
 
@@ -258,35 +258,35 @@ template <class T> T *table(T *old, std::size_t had, std::size_t n)
 // not be known beforehand.
 void grow()
 {
-    std::size_t more = std::max<std::size_t>(2 * st.slots, 4096);
-    auto *moved = table(st.runs, st.slots, more);
+    std::size_t more = std::max<std::size_t>(2 * solver.slots, 4096);
+    auto *moved = table(solver.runs, solver.slots, more);
     if (moved == nullptr)
         out_of_memory();
-    st.runs = moved;
-    st.slots = more;
+    solver.runs = moved;
+    solver.slots = more;
 }
 
 // Makes the next block from the items first to last, all of character c.
 // Slot 0 is already in place.
 void make_block(unsigned char c, std::int64_t first, std::int64_t last)
 {
-    if (st.all == INT32_MAX - 1) [[unlikely]]
+    if (solver.all == INT32_MAX - 1) [[unlikely]]
         die("cannot hold dovak3.in", "too many blocks");
-    if (static_cast<std::size_t>(st.all) + 1 == st.slots) [[unlikely]]
+    if (static_cast<std::size_t>(solver.all) + 1 == solver.slots) [[unlikely]]
         grow();
-    ++st.all;
-    st.runs[static_cast<std::size_t>(st.all)] = make_run(first, last, c == '1');
-    count_block(last - first + 1, st.m, st.emptying);
+    ++solver.all;
+    solver.runs[static_cast<std::size_t>(solver.all)] = make_run(first, last, c == '1');
+    count_block(last - first + 1, solver.m, solver.emptying);
 }
 
 // The separator and the value of the next item, where both are plain bytes
 // already in the buffer; false where get() must decide.
 bool quick_item(unsigned char &c)
 {
-    if (st.ilen - st.ipos < 2 || ibuf[st.ipos] == '\r' || ibuf[st.ipos + 1] == '\r')
+    if (solver.ilen - solver.ipos < 2 || ibuf[solver.ipos] == '\r' || ibuf[solver.ipos + 1] == '\r')
         return false;
-    c = ibuf[st.ipos + 1];
-    st.ipos += 2;
+    c = ibuf[solver.ipos + 1];
+    solver.ipos += 2;
     return true;
 }
 
@@ -395,14 +395,14 @@ std::int64_t file_size(int fd)
 // past the end of the file. Room that is never used is never touched.
 void reserve(std::int64_t n)
 {
-    std::int64_t size = file_size(st.fin);
+    std::int64_t size = file_size(solver.fin);
     if (size < 0)
         return; // not a plain file: let the runs grow as they must
-    std::int64_t left = static_cast<std::int64_t>(st.ilen - st.ipos) + (st.ieof ? 0 : std::max<std::int64_t>(size - st.taken, 0));
+    std::int64_t left = static_cast<std::int64_t>(solver.ilen - solver.ipos) + (solver.ieof ? 0 : std::max<std::int64_t>(size - solver.taken, 0));
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
-    st.runs = table<run>(nullptr, 0, most + 1);
-    if (st.runs != nullptr) // else far more than a row like this needs: grow instead
-        st.slots = most + 1;
+    solver.runs = table<run>(nullptr, 0, most + 1);
+    if (solver.runs != nullptr) // else far more than a row like this needs: grow instead
+        solver.slots = most + 1;
 }
 
 // Reads the row of n items by position, after its count: item 1 follows the
@@ -412,9 +412,9 @@ void reserve(std::int64_t n)
 void build(std::int64_t n)
 {
     reserve(n);
-    if (st.slots == 0)
+    if (solver.slots == 0)
         grow();
-    st.runs[0] = make_run(1, 0, false);
+    solver.runs[0] = make_run(1, 0, false);
     std::int64_t start = 1, i = 2;
     unsigned char c = byte(get());
     while (i <= n) {
@@ -425,22 +425,22 @@ void build(std::int64_t n)
         // one per item or per word, costs fewer mispredicted branches. The
         // blocks are made here directly while there is room for 32 more and
         // they are far from too many, which make_block would otherwise check.
-        while (n - i >= 31 && st.ilen - st.ipos >= 64 && static_cast<std::size_t>(st.all) + 33 < st.slots && st.all < INT32_MAX - 64) {
+        while (n - i >= 31 && solver.ilen - solver.ipos >= 64 && static_cast<std::size_t>(solver.all) + 33 < solver.slots && solver.all < INT32_MAX - 64) {
             std::uint32_t moved;
-            if (!changes(ibuf + st.ipos, c, moved))
+            if (!changes(ibuf + solver.ipos, c, moved))
                 break;
-            run *r = st.runs + st.all;
-            std::int32_t least = st.m, many = st.emptying;
+            run *r = solver.runs + solver.all;
+            std::int32_t least = solver.m, many = solver.emptying;
             for (; moved != 0; moved &= moved - 1) {
                 int bit = std::countr_zero(moved);
                 *++r = make_run(start, i + bit - 1, c == '1');
                 count_block(i + bit - start, least, many);
                 start = i + bit;
-                c = ibuf[st.ipos + 2 * bit + 1];
+                c = ibuf[solver.ipos + 2 * bit + 1];
             }
-            st.m = least, st.emptying = many;
-            st.all = static_cast<std::int32_t>(r - st.runs);
-            st.ipos += 64;
+            solver.m = least, solver.emptying = many;
+            solver.all = static_cast<std::int32_t>(r - solver.runs);
+            solver.ipos += 64;
             i += 32;
         }
         if (i > n)
@@ -465,7 +465,7 @@ void build(std::int64_t n)
         ++i;
     }
     make_block(c, start, n);
-    st.cnt = st.all;
+    solver.cnt = solver.all;
 }
 
 // Takes all the memory the batches will need, the live list, before
@@ -478,16 +478,16 @@ void build(std::int64_t n)
 // after the last run: a table less to ask for, and a page less to touch.
 void reserve_live_list()
 {
-    std::size_t n = static_cast<std::size_t>(st.all) + 1;
-    if (st.slots - n >= n) {
+    std::size_t n = static_cast<std::size_t>(solver.all) + 1;
+    if (solver.slots - n >= n) {
         static_assert(sizeof(node) == sizeof(run) && alignof(node) == alignof(run));
-        st.a = reinterpret_cast<node *>(st.runs + n); // never used as runs
+        solver.a = reinterpret_cast<node *>(solver.runs + n); // never used as runs
     } else {
-        st.a = table<node>(nullptr, 0, n);
-        if (st.a == nullptr)
+        solver.a = table<node>(nullptr, 0, n);
+        if (solver.a == nullptr)
             out_of_memory();
     }
-    st.a[0] = {0, 0};
+    solver.a[0] = {0, 0};
 }
 
 // ---- writing dovak.out
@@ -500,17 +500,17 @@ using writer = number_writer<out_file>;
 // whole (common/replace.hpp).
 void open_out()
 {
-    st.fout = replace::open_output("dovak.out");
-    if (st.fout == -1)
+    solver.fout = replace::open_output("dovak.out");
+    if (solver.fout == -1)
         die("cannot open dovak.out", std::strerror(errno));
     // A row file that filled half the buffer or more, but not all of it, has
     // touched only those pages, and each page touched afresh costs a page
     // fault: dovak.out is then written from the pages the row touched, to the
     // end of the one that holds its last byte, at the cost of fewer bytes a
     // write. A smaller row would cost too many more writes.
-    if (st.touched >= sizeof ibuf / 2) {
-        auto end = (reinterpret_cast<std::uintptr_t>(ibuf + st.touched) + 4095) & ~std::uintptr_t{4095};
-        st.olimit = obuf + std::min<std::uintptr_t>(sizeof ibuf, end - reinterpret_cast<std::uintptr_t>(ibuf)) - writer_slack;
+    if (solver.touched >= sizeof ibuf / 2) {
+        auto end = (reinterpret_cast<std::uintptr_t>(ibuf + solver.touched) + 4095) & ~std::uintptr_t{4095};
+        solver.olimit = obuf + std::min<std::uintptr_t>(sizeof ibuf, end - reinterpret_cast<std::uintptr_t>(ibuf)) - writer_slack;
     }
 }
 
@@ -518,7 +518,7 @@ void open_out()
 // 64 KiB of output: inlined there, it left their loops fewer registers.
 [[gnu::noinline]] unsigned char *out_file::flush(unsigned char *end)
 {
-    if (!replace::write_all(st.fout, obuf, static_cast<std::size_t>(end - obuf)))
+    if (!replace::write_all(solver.fout, obuf, static_cast<std::size_t>(end - obuf)))
         die("cannot write dovak.out", std::strerror(errno));
     return obuf;
 }
@@ -628,16 +628,16 @@ bool mixed(std::size_t count, std::size_t emptied)
 // finds the next batch's m and emptying.
 void tidied(const node *end)
 {
-    const auto *list = st.a + 1;
-    st.live = static_cast<std::size_t>(end - list);
+    const auto *list = solver.a + 1;
+    solver.live = static_cast<std::size_t>(end - list);
     std::int32_t least = N;
     for (const auto *b = list; b != end; ++b)
         least = std::min<std::int32_t>(least, b->num);
     std::int32_t many = 0;
     for (const auto *b = list; b != end; ++b)
         many += b->num == least;
-    st.m = least;
-    st.emptying = many;
+    solver.m = least;
+    solver.emptying = many;
 }
 
 // The line rule, in this one place: once a batch is accounted for, a cnt
@@ -663,15 +663,15 @@ struct line_rule {
 // spare for it.
 [[gnu::noinline]] writer first_rounds(writer w, std::int32_t rounds, line_rule rule)
 {
-    auto *r = st.runs;
-    auto *list = st.a + 1;
+    auto *r = solver.runs;
+    auto *list = solver.a + 1;
     std::uint32_t kind;
     for (std::int32_t round = 1; round < rounds; ++round) {
-        if (st.fresh)
-            for (std::int32_t s = 1; s <= st.all; ++s)
+        if (solver.fresh)
+            for (std::int32_t s = 1; s <= solver.all; ++s)
                 w.put(r[s].lo++);
         else
-            for (std::size_t i = 0; i < st.live; ++i)
+            for (std::size_t i = 0; i < solver.live; ++i)
                 w.put(take(r, list[i], kind));
         rule.after_round(w);
     }
@@ -682,15 +682,15 @@ struct line_rule {
 // the live list.
 template <bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
 {
-    auto *r = st.runs;
-    tidy<Mixed> t{st.a + 1};
+    auto *r = solver.runs;
+    tidy<Mixed> t{solver.a + 1};
     if (rounds != 0)
-        for (std::int32_t s = 1; s <= st.all; ++s) {
+        for (std::int32_t s = 1; s <= solver.all; ++s) {
             w.put(r[s].lo++);
             t.add(node{left(r[s]), static_cast<std::uint32_t>(s)}, r[s].kind);
         }
     else // a row of no items
-        for (std::int32_t s = 1; s <= st.all; ++s)
+        for (std::int32_t s = 1; s <= solver.all; ++s)
             t.add(node{left(r[s]), static_cast<std::uint32_t>(s)}, r[s].kind);
     tidied(t.end);
     return w;
@@ -700,11 +700,11 @@ template <bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
 // holds an item, so rounds is at least 1.
 template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
 {
-    auto *r = st.runs;
-    auto *list = st.a + 1;
+    auto *r = solver.runs;
+    auto *list = solver.a + 1;
     tidy<Mixed> t{list};
     std::uint32_t kind;
-    for (auto *b = list, *last = list + st.live; b != last; ++b) {
+    for (auto *b = list, *last = list + solver.live; b != last; ++b) {
         auto next = *b;
         w.put(take(r, next, kind));
         next.num -= rounds;
@@ -717,10 +717,10 @@ template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
 // The last round of a batch, tidy pass and all, in the form that suits it.
 [[gnu::noinline]] writer last_round(writer w, std::int32_t rounds)
 {
-    std::size_t count = st.fresh ? static_cast<std::size_t>(st.all) : st.live;
-    if (mixed(count, static_cast<std::size_t>(st.emptying)))
-        return st.fresh ? last_fresh_round<true>(w, rounds) : last_live_round<true>(w, rounds);
-    return st.fresh ? last_fresh_round<false>(w, rounds) : last_live_round<false>(w, rounds);
+    std::size_t count = solver.fresh ? static_cast<std::size_t>(solver.all) : solver.live;
+    if (mixed(count, static_cast<std::size_t>(solver.emptying)))
+        return solver.fresh ? last_fresh_round<true>(w, rounds) : last_live_round<true>(w, rounds);
+    return solver.fresh ? last_fresh_round<false>(w, rounds) : last_live_round<false>(w, rounds);
 }
 
 // One batch, m rounds, then the tidy pass, which runs with the last round:
@@ -729,26 +729,26 @@ template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
 // takes from the runs themselves; that pass makes the live list.
 void batch()
 {
-    st.cnt -= st.emptying;
-    const line_rule rule{st.cnt == 1};
-    writer w = st.output;
+    solver.cnt -= solver.emptying;
+    const line_rule rule{solver.cnt == 1};
+    writer w = solver.output;
     // Rounds over an empty live list would write nothing and tidy nothing.
-    if (st.fresh || st.live != 0) {
-        const std::int32_t rounds = st.m;
+    if (solver.fresh || solver.live != 0) {
+        const std::int32_t rounds = solver.m;
         w = first_rounds(w, rounds, rule);
         w = last_round(w, rounds);
         if (rounds != 0)
             rule.after_round(w);
-        st.fresh = false;
+        solver.fresh = false;
     }
     rule.after_batch(w);
-    st.output = w;
+    solver.output = w;
 }
 
 // The close, and the new file put in the old one's place.
 void close_out()
 {
-    out_file::flush(st.output.p);
+    out_file::flush(solver.output.p);
     if (replace::commit_output() != 0)
         die("cannot write dovak.out", std::strerror(errno));
 }
@@ -759,7 +759,7 @@ void close_out()
 void solve(std::int64_t n)
 {
     build(n);
-    close_file(st.fin);
+    close_file(solver.fin);
     reserve_live_list();
     // Opened only once the row is read, so that a row that cannot be read
     // makes no new file at all.
@@ -768,7 +768,7 @@ void solve(std::int64_t n)
     // cnt at 1, even while blocks still hold items.
     for (int t = 1;; ++t) {
         batch();
-        if (t == 9 || st.cnt == 1)
+        if (t == 9 || solver.cnt == 1)
             break;
     }
     close_out();

@@ -22,11 +22,11 @@ template <class T> void give_back(T *t, std::size_t n)
 inline void start_afresh()
 {
     // The live list may stand in the runs' table, and goes back with it.
-    auto at = reinterpret_cast<std::uintptr_t>(st.a), from = reinterpret_cast<std::uintptr_t>(st.runs);
-    if (at < from || at >= from + st.slots * sizeof(run))
-        give_back(st.a, static_cast<std::size_t>(st.all) + 1);
-    give_back(st.runs, st.slots);
-    st = state{};
+    auto at = reinterpret_cast<std::uintptr_t>(solver.a), from = reinterpret_cast<std::uintptr_t>(solver.runs);
+    if (at < from || at >= from + solver.slots * sizeof(run))
+        give_back(solver.a, static_cast<std::size_t>(solver.all) + 1);
+    give_back(solver.runs, solver.slots);
+    solver = state{};
 }
 
 // A limit on the size of dovak.out for as long as it lives, however the

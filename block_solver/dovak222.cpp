@@ -72,8 +72,11 @@ run make_run(std::int64_t first, std::int64_t last, bool kind)
 }
 
 // dovak.out is written only once the row is read, so the two share one
-// buffer: fewer pages to touch on a short run.
-unsigned char ibuf[1 << 16], *const obuf = ibuf;
+// buffer: fewer pages to touch on a short run. 1 MiB: a write call costs
+// about as much as the kernel's copy of 64 KiB, so fewer, larger writes
+// nearly halve what writing a large dovak.out costs. Only the pages a run
+// touches take memory.
+unsigned char ibuf[1 << 20], *const obuf = ibuf;
 
 // dovak.out's buffer as the number writer sees it.
 struct out_file {
@@ -515,7 +518,7 @@ void open_out()
 }
 
 // Writes out obuf up to end. Kept out of the rounds, which call it once in
-// 64 KiB of output: inlined there, it left their loops fewer registers.
+// a buffer of output: inlined there, it left their loops fewer registers.
 [[gnu::noinline]] unsigned char *out_file::flush(unsigned char *end)
 {
     if (!replace::write_all(solver.fout, obuf, static_cast<std::size_t>(end - obuf)))

@@ -72,11 +72,14 @@ run make_run(std::int64_t first, std::int64_t last, bool kind)
 }
 
 // dovak.out is written only once the row is read, so the two share one
-// buffer: fewer pages to touch on a short run. 1 MiB: a write call costs
-// about as much as the kernel's copy of 64 KiB, so fewer, larger writes
-// nearly halve what writing a large dovak.out costs. Only the pages a run
-// touches take memory.
+// buffer: fewer pages to touch on a short run. Each file is read or written
+// 64 KiB a call at first, and 1 MiB a call once 4 MiB of it have gone: a
+// call costs about as much as the kernel's copy of 64 KiB, but each page of
+// the buffer touched afresh costs a page fault, a run's first 1 MiB more
+// than the calls it saves where the file is a megabyte or two.
 unsigned char ibuf[1 << 20], *const obuf = ibuf;
+constexpr std::size_t first_io = 1 << 16;
+constexpr std::int64_t wide_from = 4 << 20;
 
 // dovak.out's buffer as the number writer sees it.
 struct out_file {
@@ -102,7 +105,8 @@ struct state {
     bool ieof = false;              // the end of dovak3.in is reached: every later read gives nothing
     std::int64_t taken = 0;         // bytes read from dovak3.in so far
     std::size_t touched = 0;        // the most of ibuf one read has filled
-    unsigned char *olimit = obuf + sizeof ibuf - writer_slack; // the most the writer may fill
+    std::int64_t written = 0;       // bytes written to dovak.out so far
+    unsigned char *olimit = obuf + first_io - writer_slack; // the most the writer may fill
     number_writer<out_file> output; // where dovak.out stands between batches
 } solver;
 
@@ -145,7 +149,8 @@ bool fill()
         return false;
     solver.ipos = 0;
     long got;
-    while ((got = read_file(solver.fin, ibuf, sizeof ibuf)) == -1)
+    const std::size_t want = solver.taken >= wide_from ? sizeof ibuf : first_io;
+    while ((got = read_file(solver.fin, ibuf, want)) == -1)
         if (errno != EINTR)
             die("cannot read dovak3.in", std::strerror(errno));
     solver.ilen = static_cast<std::size_t>(got);
@@ -506,12 +511,11 @@ void open_out()
     solver.fout = replace::open_output("dovak.out");
     if (solver.fout == -1)
         die("cannot open dovak.out", std::strerror(errno));
-    // A row file that filled half the buffer or more, but not all of it, has
-    // touched only those pages, and each page touched afresh costs a page
-    // fault: dovak.out is then written from the pages the row touched, to the
-    // end of the one that holds its last byte, at the cost of fewer bytes a
-    // write. A smaller row would cost too many more writes.
-    if (solver.touched >= sizeof ibuf / 2) {
+    // A row file that filled half of a first write or more has touched those
+    // pages, and a row of more than 4 MiB the whole buffer: dovak.out is
+    // then written from the pages the row touched, to the end of the one
+    // that holds its last byte. A smaller row would cost too many more writes.
+    if (solver.touched >= first_io / 2) {
         auto end = (reinterpret_cast<std::uintptr_t>(ibuf + solver.touched) + 4095) & ~std::uintptr_t{4095};
         solver.olimit = obuf + std::min<std::uintptr_t>(sizeof ibuf, end - reinterpret_cast<std::uintptr_t>(ibuf)) - writer_slack;
     }
@@ -523,6 +527,9 @@ void open_out()
 {
     if (!replace::write_all(solver.fout, obuf, static_cast<std::size_t>(end - obuf)))
         die("cannot write dovak.out", std::strerror(errno));
+    solver.written += end - obuf;
+    if (solver.written >= wide_from)
+        solver.olimit = obuf + sizeof ibuf - writer_slack;
     return obuf;
 }
 

@@ -12,8 +12,7 @@
 // The command line of a run as the fuzzer makes it: the program alone.
 char solver_name[] = "dovak222", *no_arguments[] = {solver_name, nullptr};
 
-// Where dovak.out is cut off: within the first buffer of it, so that its
-// first write, of the buffer's 1 MiB, fails. A row of a
+// Where dovak.out is cut off: past its first write. A row of a
 // count of seven digits and a few items may write nine batches of 200009
 // numbers, 14 MB, which cost 300 times a short row's run, so that the
 // fuzzer met such counts far more slowly than the rest. Every item is

@@ -82,17 +82,16 @@ std::vector<Case> fails(const std::string &name, const std::vector<kit::Entry> &
     return both;
 }
 
-// A row of 600000 items in blocks of two, with 0x1A in place of item
-// 550001, past the first MiB of the file, the first read: from there on
-// every item is missing.
+// A row of 40000 items in blocks of two, with 0x1A in place of item 35001,
+// past the first 64 KiB of the file: from there on every item is missing.
 Case ctrl_z_far_in()
 {
     std::string values;
-    for (int i = 0; i < 600000; ++i)
+    for (int i = 0; i < 40000; ++i)
         values += (i / 2) % 2 ? '0' : '1';
     std::string file = row(values);
-    file[file.find('\n') + 1 + 2 * 550000] = '\x1a';
-    return solves("byte 0x1A past the first MiB", file, kit::model(values.substr(0, 550000) + std::string(50000, '\xff')));
+    file[file.find('\n') + 1 + 2 * 35000] = '\x1a';
+    return solves("byte 0x1A past the first 64 KiB", file, kit::model(values.substr(0, 35000) + std::string(5000, '\xff')));
 }
 
 // Eleven blocks of 1, 2, ..., 11 items of alternating kinds: line k of the
@@ -466,7 +465,7 @@ TEST(Solver, MatchesModelOnRandomRows)
 
 // Row files laid out to reach the edges of the reader's fast path, each
 // checked against the model on the row as a reader written apart from the
-// program sees it: rows of a few items to over 1 MiB, so that they cross the
+// program sees it: rows of a few items to over 64 KiB, so that they cross the
 // read buffer; carriage returns as separators, as values and on either side
 // of the buffer's edge; line ends of either kind after the count; counts
 // that run past the end of the file or stop short of it; stray characters,
@@ -476,7 +475,7 @@ TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
     std::mt19937 pick(20261223);
     const std::string odd = "2\r\n\x1a\xff";
     for (int round = 0; round < 120; ++round) {
-        std::size_t n = round % 4 == 0 ? 525000 + pick() % 50000 : 1 + pick() % (round % 2 ? 100 : 3000);
+        std::size_t n = round % 4 == 0 ? 33000 + pick() % 4000 : 1 + pick() % (round % 2 ? 100 : 3000);
         unsigned flip = 1 + pick() % 6, oddness = round % 3 == 0 ? 0 : 50 + pick() % 2000;
         std::string body;
         char k = '0' + static_cast<char>(pick() % 2);
@@ -497,9 +496,9 @@ TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
         if (round % 7 == 6)
             file.resize(file.size() - pick() % std::min<std::size_t>(file.size() - head.size(), 200));
         if (round % 4 == 0) // a carriage return at the last byte of the first read, or just past it
-            file[(1 << 20) - 1 + pick() % 2] = '\r';
+            file[65535 + pick() % 2] = '\r';
         std::string values;
-        ASSERT_TRUE(kit::row_of(reinterpret_cast<const unsigned char *>(file.data()), file.size(), values, 1000000));
+        ASSERT_TRUE(kit::row_of(reinterpret_cast<const unsigned char *>(file.data()), file.size(), values, 100000));
         SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(file.size()) + " bytes");
         kit::check(DOVAK222, solves("odd layout", file, kit::model(values)));
         if (HasFailure())

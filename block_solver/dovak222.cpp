@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -19,11 +20,18 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <io.h>
+#include <process.h>
+#include <windows.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 // SSE2 is in every x86-64 CPU; a build without it, or told not to use it,
@@ -66,6 +74,50 @@ struct node {
     std::uint32_t first_run; // no run before this slot holds any of our items
 };
 
+// A stretch of the live list. The list is one stretch but after a batch
+// tidied on several threads, which leaves one a piece, each where its
+// piece's blocks were.
+struct segment {
+    node *begin, *end;
+};
+
+// A large batch's last round runs in pieces of this many blocks in row
+// order, on as many threads as there are CPUs, four at most: each piece
+// writes its numbers into a buffer of its own, and tidies its blocks where
+// they are. Only where a round has many pieces: starting the threads costs
+// a short round more than they save.
+// A test build makes the pieces small and starts the helpers whatever the
+// CPUs, so that its rows, small as they are, run on several threads.
+#ifndef DOVAK222_PIECE
+#define DOVAK222_PIECE 32768
+#endif
+constexpr std::size_t piece_blocks = DOVAK222_PIECE;
+constexpr std::size_t threads_from = 16 * piece_blocks;
+constexpr unsigned most_threads = 4;
+// A piece's buffer holds its numbers: "2147483647 " a block at most. The
+// buffers are used in turn, as many as keep every thread busy while the
+// main thread writes one out.
+constexpr std::size_t piece_room = piece_blocks * 11 + 16;
+constexpr std::size_t ring = 2 * most_threads;
+
+enum class open_kind : std::uint8_t;
+
+// One piece of a round: which blocks, and what the round made of them. Its
+// head, the blocks up to its first that is kept whatever the blocks before
+// the piece were, is left to the main thread, which knows those blocks once
+// the piece before is done; the rest, its body, the piece tidies itself.
+struct piece {
+    const segment *seg;        // where its first block is, on the live list
+    node *start;               // its first block's place, where the head is put
+    std::uint32_t first_slot;  // its first block's slot, on the fresh runs
+    std::size_t count;         // its blocks
+    node *head_end;            // its head, closed up from start
+    node *body, *end;          // its body, tidied; body is null where all is head
+    open_kind open;            // the open kind after the body
+    std::int32_t least, many;  // as tidied() finds them, in the body but its last block
+    unsigned char *out_end;    // the end of its numbers in its buffer
+};
+
 run make_run(std::int64_t first, std::int64_t last, bool kind)
 {
     return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last), kind};
@@ -93,8 +145,16 @@ struct out_file {
 struct state {
     run *runs = nullptr;            // slot 0 is a spent stand-in; blocks take slots 1 to all
     std::size_t slots = 0;          // slots runs has room for
-    node *a = nullptr;              // the live list from slot 1, in row order, kept without gaps
+    node *a = nullptr;              // the live list's room from slot 1, one slot a block
+    segment *segs = nullptr;        // the live list, in row order
+    std::size_t nsegs = 0;          // stretches in it
     std::size_t live = 0;           // blocks in it
+    segment one_seg{};              // segs where the list never leaves one stretch
+    segment *spare_segs = nullptr;  // where a batch on several threads puts the list it makes
+    piece *pieces = nullptr;        // a batch's pieces, where batches may run on several threads
+    unsigned char *piece_out = nullptr; // the pieces' numbers on their way to dovak.out
+    node *piece_nodes = nullptr;    // the first pass's pieces' blocks, on their way to the live list
+    unsigned helpers = 0;           // threads besides the main one that a batch may start
     bool fresh = true;              // before the first tidy pass, the runs are the blocks
     std::int32_t all = 0;           // blocks made, and the highest slot
     std::int32_t cnt = 0;           // drops when a block empties, not when one is absorbed
@@ -476,6 +536,49 @@ void build(std::int64_t n)
     solver.cnt = solver.all;
 }
 
+// The helper threads a batch may start: one less than the CPUs this
+// process may run on, as the system counts them, and than most_threads.
+unsigned helper_threads()
+{
+#if defined(DOVAK222_HELPERS)
+    unsigned cpus = DOVAK222_HELPERS + 1;
+#elif defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    unsigned cpus = info.dwNumberOfProcessors;
+#elif defined(__linux__)
+    cpu_set_t set;
+    unsigned cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
+#else
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    unsigned cpus = n > 0 ? static_cast<unsigned>(n) : 1;
+#endif
+    return std::min(cpus, most_threads) - 1;
+}
+
+// A row whose rounds may be cut into pieces, on a machine of more than one
+// CPU, has the tables they need: two lists of stretches, one for the batch
+// that runs and one for the list it makes, the pieces and their buffers: a
+// few megabytes at most.
+void reserve_pieces()
+{
+    if (static_cast<std::size_t>(solver.all) < threads_from)
+        return;
+    const std::size_t most = static_cast<std::size_t>(solver.all) / piece_blocks + 2;
+    const unsigned helpers = helper_threads();
+    if (helpers == 0)
+        return;
+    solver.segs = table<segment>(nullptr, 0, most);
+    solver.spare_segs = table<segment>(nullptr, 0, most);
+    solver.pieces = table<piece>(nullptr, 0, most);
+    solver.piece_out = table<unsigned char>(nullptr, 0, ring * piece_room);
+    solver.piece_nodes = table<node>(nullptr, 0, ring * piece_blocks);
+    if (solver.segs == nullptr || solver.spare_segs == nullptr || solver.pieces == nullptr || solver.piece_out == nullptr ||
+        solver.piece_nodes == nullptr)
+        out_of_memory();
+    solver.helpers = helpers;
+}
+
 // Takes all the memory the batches will need, the live list, before
 // dovak.out is opened: running out of memory then leaves an earlier
 // dovak.out as it was. Slot 0 is a stand-in before the first block, which
@@ -496,6 +599,8 @@ void reserve_live_list()
             out_of_memory();
     }
     solver.a[0] = {0, 0};
+    solver.segs = &solver.one_seg;
+    reserve_pieces();
 }
 
 // ---- writing dovak.out
@@ -634,18 +739,28 @@ bool mixed(std::size_t count, std::size_t emptied)
     return emptied > count / 32 && count - emptied > count / 32;
 }
 
-// Ends a tidy pass that kept the blocks of the live list up to end, and
-// finds the next batch's m and emptying.
-void tidied(const node *end)
+// The least num of the blocks from begin to end, at most the given least,
+// and how many have it, added to many where the least stays the same.
+void count_least(const node *begin, const node *end, std::int32_t &least, std::int32_t &many)
 {
-    const auto *list = solver.a + 1;
-    solver.live = static_cast<std::size_t>(end - list);
-    std::int32_t least = N;
-    for (const auto *b = list; b != end; ++b)
-        least = std::min<std::int32_t>(least, b->num);
-    std::int32_t many = 0;
-    for (const auto *b = list; b != end; ++b)
-        many += b->num == least;
+    std::int32_t low = least;
+    for (const auto *b = begin; b != end; ++b)
+        low = std::min<std::int32_t>(low, b->num);
+    if (low < least)
+        least = low, many = 0;
+    for (const auto *b = begin; b != end; ++b)
+        many += b->num == low;
+}
+
+// Ends a tidy pass that kept the blocks from begin to end, the live list
+// now, and finds the next batch's m and emptying.
+void tidied(node *begin, node *end)
+{
+    solver.segs[0] = {begin, end};
+    solver.nsegs = 1;
+    solver.live = static_cast<std::size_t>(end - begin);
+    std::int32_t least = N, many = 0;
+    count_least(begin, end, least, many);
     solver.m = least;
     solver.emptying = many;
 }
@@ -674,15 +789,16 @@ struct line_rule {
 [[gnu::noinline]] writer first_rounds(writer w, std::int32_t rounds, line_rule rule)
 {
     auto *r = solver.runs;
-    auto *list = solver.a + 1;
+    const segment *segs = solver.segs, *segs_end = segs + solver.nsegs;
     std::uint32_t kind;
     for (std::int32_t round = 1; round < rounds; ++round) {
         if (solver.fresh)
             for (std::int32_t s = 1; s <= solver.all; ++s)
                 w.put(r[s].lo++);
         else
-            for (std::size_t i = 0; i < solver.live; ++i)
-                w.put(take(r, list[i], kind));
+            for (const segment *g = segs; g != segs_end; ++g)
+                for (node *b = g->begin, *end = g->end; b != end; ++b)
+                    w.put(take(r, *b, kind));
         rule.after_round(w);
     }
     return w;
@@ -702,25 +818,370 @@ template <bool Mixed> writer last_fresh_round(writer w, std::int32_t rounds)
     else // a row of no items
         for (std::int32_t s = 1; s <= solver.all; ++s)
             t.add(node{left(r[s]), static_cast<std::uint32_t>(s)}, r[s].kind);
-    tidied(t.end);
+    tidied(solver.a + 1, t.end);
     return w;
 }
 
-// The last round over the live list, with the tidy pass. Every live block
-// holds an item, so rounds is at least 1.
+// The last round over the live list, with the tidy pass, which closes the
+// list up into one stretch from where it starts. Every live block holds an
+// item, so rounds is at least 1.
 template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
 {
     auto *r = solver.runs;
-    auto *list = solver.a + 1;
-    tidy<Mixed> t{list};
+    const segment *segs = solver.segs, *segs_end = segs + solver.nsegs;
+    node *begin = segs->begin;
+    tidy<Mixed> t{begin};
     std::uint32_t kind;
-    for (auto *b = list, *last = list + solver.live; b != last; ++b) {
-        auto next = *b;
-        w.put(take(r, next, kind));
-        next.num -= rounds;
-        t.add(next, kind);
+    for (const segment *g = segs; g != segs_end; ++g)
+        for (node *b = g->begin, *end = g->end; b != end; ++b) {
+            auto next = *b;
+            w.put(take(r, next, kind));
+            next.num -= rounds;
+            t.add(next, kind);
+        }
+    tidied(begin, t.end);
+    return w;
+}
+
+// ---- the last round on several threads
+
+// Any thread takes the next piece of the round, within the ring of buffers:
+// it takes each block's front item into the piece's buffer, and tidies the
+// piece's body in place, as the pass on one thread would. The main thread
+// takes pieces too while it waits for the next to write out; it writes the
+// pieces out in row order, and tidies each one's head onto the blocks kept
+// before it, which the pieces before have settled by then.
+
+// A piece's buffer, which holds all the piece writes.
+struct piece_sink {
+    static unsigned char *start() { return nullptr; }
+};
+
+// What the threads of one round share.
+struct round_crew {
+    std::atomic<std::size_t> next{0};                // the next piece for a thread to take
+    std::atomic<std::size_t> written{0};             // the pieces written out: their buffers are free again
+    std::array<std::atomic<std::size_t>, ring> done; // piece i is done once done[i % ring] holds i + 1
+    std::atomic<bool> failed{false};                 // a write failed: the threads stop
+    std::size_t pieces = 0;
+    std::int32_t rounds = 0;
+    void (*make)(piece &, std::int32_t, unsigned char *) = nullptr;
+} crew;
+
+// Takes the round's front item of each block of a piece, and tidies it:
+// the head closed up from the piece's start, the body from its first block.
+// The head ends at the first block that holds items and is of another kind
+// than the first that does: the open kind before that block is either none
+// or the kind of the blocks before it, so it is kept, whatever came before
+// the piece, and the pass from there on is as it would be.
+template <bool Mixed> struct piece_tidy {
+    node *head;           // one past the head so far
+    node *body = nullptr; // the body's first block, once there is one
+    std::uint32_t head_kind = 2; // the kind of the head's first block that holds items, once there is one
+    tidy<Mixed> t{nullptr};
+
+    // Block next, which was at at.
+    void add(node *at, node next, std::uint32_t kind)
+    {
+        if (body != nullptr) [[likely]] {
+            t.add(next, kind);
+            return;
+        }
+        if (next.num != 0) {
+            if (head_kind == 2) {
+                head_kind = kind;
+            } else if (kind != head_kind) {
+                *at = next;
+                body = at;
+                t.end = at + 1;
+                t.open = static_cast<open_kind>(kind);
+                return;
+            }
+        }
+        *head++ = next;
     }
-    tidied(t.end);
+};
+
+template <bool Fresh, bool Mixed> void make_piece(piece &pc, std::int32_t rounds, unsigned char *out)
+{
+    number_writer<piece_sink> w;
+    w.p = out;
+    run *r = solver.runs;
+    piece_tidy<Mixed> t{pc.start};
+    if constexpr (Fresh) {
+        node *at = pc.start;
+        for (std::uint32_t s = pc.first_slot, last = s + static_cast<std::uint32_t>(pc.count); s != last; ++s, ++at) {
+            w.put(r[s].lo++);
+            t.add(at, node{left(r[s]), s}, r[s].kind);
+        }
+    } else {
+        std::uint32_t kind;
+        const segment *g = pc.seg;
+        node *b = pc.start;
+        for (std::size_t rest = pc.count;;) {
+            const std::size_t here = std::min<std::size_t>(rest, static_cast<std::size_t>(g->end - b));
+            for (node *end = b + here; b != end; ++b) {
+                auto next = *b;
+                w.put(take(r, next, kind));
+                next.num -= rounds;
+                t.add(b, next, kind);
+            }
+            if ((rest -= here) == 0)
+                break;
+            b = (++g)->begin;
+        }
+    }
+    pc.head_end = t.head;
+    pc.body = t.body;
+    pc.end = t.t.end;
+    pc.open = t.t.open;
+    pc.least = N, pc.many = 0;
+    if (t.body != nullptr)
+        count_least(t.body, t.t.end - 1, pc.least, pc.many);
+    pc.out_end = w.p;
+}
+
+// Waiting for another thread to change a counter, and waking those that
+// wait once it is changed. On Windows with a lock and a condition of the
+// system's own: there the C++ library's wait missed wakings, and only a
+// timeout woke it, 3 ms a piece.
+#ifdef _WIN32
+SRWLOCK crew_lock = SRWLOCK_INIT;
+CONDITION_VARIABLE crew_changed = CONDITION_VARIABLE_INIT;
+
+void wait_while(const std::atomic<std::size_t> &counter, std::size_t was)
+{
+    AcquireSRWLockExclusive(&crew_lock);
+    while (counter.load() == was)
+        SleepConditionVariableSRW(&crew_changed, &crew_lock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&crew_lock);
+}
+
+void wake(std::atomic<std::size_t> &)
+{
+    // A thread that saw the old value is then asleep, or sees the new one.
+    AcquireSRWLockExclusive(&crew_lock);
+    ReleaseSRWLockExclusive(&crew_lock);
+    WakeAllConditionVariable(&crew_changed);
+}
+#else
+void wait_while(const std::atomic<std::size_t> &counter, std::size_t was) { counter.wait(was); }
+void wake(std::atomic<std::size_t> &counter) { counter.notify_all(); }
+#endif
+
+void make_next(std::size_t i)
+{
+    crew.make(solver.pieces[i], crew.rounds, solver.piece_out + i % ring * piece_room);
+    crew.done[i % ring].store(i + 1, std::memory_order_release);
+    wake(crew.done[i % ring]);
+}
+
+// A helper thread's work: pieces, until there are none left to take.
+void help()
+{
+    for (;;) {
+        const std::size_t i = crew.next.fetch_add(1);
+        if (i >= crew.pieces)
+            return;
+        for (std::size_t w; i >= (w = crew.written.load(std::memory_order_acquire)) + ring;)
+            wait_while(crew.written, w);
+        if (crew.failed.load())
+            return;
+        make_next(i);
+    }
+}
+
+// The helper threads are the system's own: std::thread would throw where
+// one cannot start, and a thread that cannot start here only leaves its
+// pieces to the others.
+#ifdef _WIN32
+using thread_id = HANDLE;
+unsigned __stdcall helper_main(void *) { help(); return 0; }
+bool start_thread(thread_id &t)
+{
+    auto h = _beginthreadex(nullptr, 0, helper_main, nullptr, 0, nullptr);
+    t = reinterpret_cast<HANDLE>(h);
+    return h != 0;
+}
+void join_thread(thread_id t)
+{
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+}
+#else
+using thread_id = pthread_t;
+void *helper_main(void *) { help(); return nullptr; }
+bool start_thread(thread_id &t) { return pthread_create(&t, nullptr, helper_main, nullptr) == 0; }
+void join_thread(thread_id t) { pthread_join(t, nullptr); }
+#endif
+
+// Cuts the round into pieces in row order, over the fresh runs or the live
+// list.
+std::size_t plan_pieces(bool fresh)
+{
+    piece *pc = solver.pieces;
+    if (fresh) {
+        // The first pass's pieces make their blocks apart, and the main
+        // thread puts those kept on the live list, closed up from its start
+        // as the pass on one thread leaves it: made in place, the blocks of
+        // every piece would touch every page of the list's room, where most
+        // of a row's blocks are not kept.
+        const auto all = static_cast<std::size_t>(solver.all);
+        for (std::size_t from = 1; from <= all; from += piece_blocks, ++pc) {
+            pc->start = solver.piece_nodes + (from - 1) / piece_blocks % ring * piece_blocks;
+            pc->first_slot = static_cast<std::uint32_t>(from);
+            pc->count = std::min(piece_blocks, all + 1 - from);
+        }
+        return static_cast<std::size_t>(pc - solver.pieces);
+    }
+    std::size_t in = 0; // blocks in the piece being planned
+    for (const segment *g = solver.segs, *end = g + solver.nsegs; g != end; ++g)
+        for (node *b = g->begin; b != g->end;) {
+            if (in == 0)
+                pc->seg = g, pc->start = b;
+            const std::size_t here = std::min<std::size_t>(piece_blocks - in, static_cast<std::size_t>(g->end - b));
+            b += here;
+            in += here;
+            pc->count = in;
+            if (in == piece_blocks)
+                ++pc, in = 0;
+        }
+    return static_cast<std::size_t>(pc - solver.pieces) + (in != 0);
+}
+
+// What the main thread keeps as it joins the pieces up: the pass's open
+// kind, the last block kept, which may yet absorb the next block, the list
+// so far, and the least num and how many have it, over the blocks that are
+// final: all but the last block of the last stretch, which is pending.
+struct joined {
+    open_kind open = open_kind::none;
+    node *last = solver.a; // the stand-in before the first block, which absorbs nothing
+    segment *segs = solver.spare_segs;
+    node *pending = nullptr;
+    std::int32_t least = N, many = 0;
+
+    // A stretch of the list, whose blocks from begin to counted are yet to
+    // be counted, and those from counted to its last block are counted.
+    void add(node *begin, node *counted, node *end)
+    {
+        if (pending != nullptr)
+            count_least(pending, pending + 1, least, many);
+        count_least(begin, counted, least, many);
+        if (segs != solver.spare_segs && segs[-1].end == begin)
+            segs[-1].end = end; // the first pass's pieces follow one another
+        else
+            *segs++ = {begin, end};
+        pending = end - 1;
+    }
+};
+
+// Tidies piece pc's head onto the blocks kept before it, puts the blocks it
+// keeps right before the piece's body, and adds the piece's blocks to the
+// list. Another piece may be running meanwhile, but only in its own blocks.
+// A piece of the first pass is copied to the end of the list, list_end,
+// from where its buffer of blocks is used again; list_end is null after.
+void join_piece(const piece &pc, joined &j, node *&list_end)
+{
+    node *kept = pc.start;
+    for (const node *b = pc.start; b != pc.head_end; ++b) {
+        const tidy_step step = step_of(j.open, solver.runs[b->first_run].kind, b->num == 0);
+        if (step.absorbed)
+            j.last->num += b->num;
+        else if (step.kept)
+            *kept = *b, j.last = kept++;
+        j.open = step.next;
+    }
+    const auto head = static_cast<std::size_t>(kept - pc.start);
+    const std::size_t body = pc.body == nullptr ? 0 : static_cast<std::size_t>(pc.end - pc.body);
+    if (head + body == 0)
+        return;
+    node *begin;
+    if (list_end != nullptr) {
+        begin = list_end;
+        std::memcpy(begin, pc.start, head * sizeof(node));
+        if (body != 0)
+            std::memcpy(begin + head, pc.body, body * sizeof(node));
+        list_end += head + body;
+    } else {
+        begin = pc.body == nullptr ? pc.start : pc.body - head;
+        std::memmove(begin, pc.start, head * sizeof(node));
+    }
+    // The piece counted its body but its last block.
+    j.add(begin, begin + (body == 0 ? head - 1 : head), begin + head + body);
+    j.last = begin + head + body - 1;
+    if (body != 0) {
+        if (pc.least < j.least)
+            j.least = pc.least, j.many = pc.many;
+        else if (pc.least == j.least)
+            j.many += pc.many;
+        j.open = pc.open;
+    }
+}
+
+// Writes out a piece's numbers; false, with errno, where that fails.
+bool write_piece(std::size_t i)
+{
+    unsigned char *out = solver.piece_out + i % ring * piece_room;
+    return replace::write_all(solver.fout, out, static_cast<std::size_t>(solver.pieces[i].out_end - out));
+}
+
+// The last round of a large batch, on the main thread and the helpers.
+template <bool Fresh, bool Mixed> writer last_round_in_pieces(writer w, std::int32_t rounds)
+{
+    w.p = out_file::flush(w.p); // what came before goes first
+    crew.pieces = plan_pieces(Fresh);
+    crew.rounds = rounds;
+    crew.make = make_piece<Fresh, Mixed>;
+    crew.next = 0;
+    crew.written = 0;
+    for (auto &d : crew.done)
+        d = 0;
+    std::array<thread_id, most_threads> helpers;
+    unsigned started = 0;
+    while (started < solver.helpers && start_thread(helpers[started]))
+        ++started;
+    joined j;
+    node *list_end = Fresh ? solver.a + 1 : nullptr;
+    int error = 0;
+    for (std::size_t i = 0; i < crew.pieces; ++i) {
+        // Until piece i is done, the main thread makes the next piece
+        // itself, where its buffer is free.
+        for (std::size_t d; (d = crew.done[i % ring].load(std::memory_order_acquire)) != i + 1;) {
+            std::size_t next = crew.next.load();
+            if (next < crew.pieces && next < i + ring) {
+                if (crew.next.compare_exchange_weak(next, next + 1))
+                    make_next(next);
+            } else {
+                wait_while(crew.done[i % ring], d);
+            }
+        }
+        if (!write_piece(i)) {
+            error = errno;
+            break;
+        }
+        join_piece(solver.pieces[i], j, list_end);
+        crew.written.store(i + 1, std::memory_order_release);
+        wake(crew.written);
+    }
+    if (error != 0) {
+        // The helpers stop at their next piece, and wait for no buffer.
+        crew.failed = true;
+        crew.written = SIZE_MAX / 2;
+        wake(crew.written);
+    }
+    for (unsigned h = 0; h < started; ++h)
+        join_thread(helpers[h]);
+    if (error != 0)
+        die("cannot write dovak.out", std::strerror(error));
+    if (j.pending != nullptr)
+        count_least(j.pending, j.pending + 1, j.least, j.many);
+    std::swap(solver.segs, solver.spare_segs);
+    solver.nsegs = static_cast<std::size_t>(j.segs - solver.segs);
+    solver.live = 0;
+    for (std::size_t k = 0; k < solver.nsegs; ++k)
+        solver.live += static_cast<std::size_t>(solver.segs[k].end - solver.segs[k].begin);
+    solver.m = j.least;
+    solver.emptying = j.many;
     return w;
 }
 
@@ -728,6 +1189,13 @@ template <bool Mixed> writer last_live_round(writer w, std::int32_t rounds)
 [[gnu::noinline]] writer last_round(writer w, std::int32_t rounds)
 {
     std::size_t count = solver.fresh ? static_cast<std::size_t>(solver.all) : solver.live;
+    // The helpers are there only for a row of many blocks. A pass of as
+    // many has rounds: a row of no items has one block.
+    if (solver.helpers != 0 && count >= threads_from) {
+        if (mixed(count, static_cast<std::size_t>(solver.emptying)))
+            return solver.fresh ? last_round_in_pieces<true, true>(w, rounds) : last_round_in_pieces<false, true>(w, rounds);
+        return solver.fresh ? last_round_in_pieces<true, false>(w, rounds) : last_round_in_pieces<false, false>(w, rounds);
+    }
     if (mixed(count, static_cast<std::size_t>(solver.emptying)))
         return solver.fresh ? last_fresh_round<true>(w, rounds) : last_live_round<true>(w, rounds);
     return solver.fresh ? last_fresh_round<false>(w, rounds) : last_live_round<false>(w, rounds);

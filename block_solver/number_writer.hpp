@@ -2,7 +2,8 @@
 // printf's "%d " writes it, into a buffer that a Sink hands it and empties.
 // A Sink has three static functions: start(), the buffer; limit(), the most
 // the writer may have filled before it writes a number or a line end; and
-// flush(end), which empties the buffer up to end and gives back start().
+// flush(end), which empties the buffer up to end and gives back start(). A
+// Sink whose buffer holds all that will be written has start() alone.
 #pragma once
 
 #include <array>
@@ -114,7 +115,13 @@ template <class Sink> struct number_writer {
     // out for each number, which costs a row of one block dearly.
     std::uint32_t shift = 48;
 
-    static unsigned char *room(unsigned char *at) { return at > Sink::limit() ? Sink::flush(at) : at; }
+    static unsigned char *room(unsigned char *at)
+    {
+        if constexpr (requires { Sink::flush(at); })
+            return at > Sink::limit() ? Sink::flush(at) : at;
+        else
+            return at;
+    }
 
     // Writes x as "%d " would. Each store is a whole word; what it writes
     // past the number is overwritten by what follows.

@@ -248,6 +248,10 @@ std::vector<Case> make_cases()
          .status = 1,
          .err = "dovak222: cannot hold dovak3.in: out of memory\n",
          .memory_mib = 32},
+        // A round of as many blocks as a build cuts into pieces.
+        {"output on a full disk, a round in pieces",
+         {kit::file("dovak3.in", row(alternating(40))), kit::link("dovak.out", "/dev/full")}, {}, 1,
+         "dovak222: cannot write dovak.out: No space left on device\n"},
         // Past 2 GiB, as a 32-bit system's files are only when asked for.
         {"an earlier dovak.out of 3 GiB",
          {kit::file("dovak3.in", row("101")), kit::with_size(kit::file("dovak.out", "an earlier result\n"), 3ull << 30)},
@@ -277,6 +281,12 @@ std::vector<Case> make_cases()
                              64 << 10),
         kit::with_file_limit({"output past the file-size limit keeps old output",
                               {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()}, {}, 1,
+                              "dovak222: cannot write dovak.out: File too large\n"},
+                             64 << 10),
+        // A round that runs in pieces, on several threads where the machine
+        // has more than one CPU, fails on the first piece.
+        kit::with_file_limit({"output past the file-size limit, a round in pieces",
+                              {kit::file("dovak3.in", row(alternating(600000))), old_output()}, {}, 1,
                               "dovak222: cannot write dovak.out: File too large\n"},
                              64 << 10),
         {.name = "output past the file-size limit, SIGXFSZ not ignored",

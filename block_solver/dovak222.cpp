@@ -125,10 +125,10 @@ run make_run(std::int64_t first, std::int64_t last, bool kind)
 
 // dovak.out is written only once the row is read, so the two share one
 // buffer: fewer pages to touch on a short run. Each file is read or written
-// 64 KiB a call at first, and 1 MiB a call once 4 MiB of it have gone: a
-// call costs about as much as the kernel's copy of 64 KiB, but each page of
-// the buffer touched afresh costs a page fault, a run's first 1 MiB more
-// than the calls it saves where the file is a megabyte or two.
+// 64 KiB a call at first, and 1 MiB a call once 4 MiB of it have gone:
+// fewer calls cost less, but each page of the buffer touched afresh costs a
+// page fault, and for a file of a megabyte or two the faults of a whole
+// 1 MiB cost more than the calls they save.
 unsigned char ibuf[1 << 20], *const obuf = ibuf;
 constexpr std::size_t first_io = 1 << 16;
 constexpr std::int64_t wide_from = 4 << 20;
@@ -943,8 +943,8 @@ template <bool Fresh, bool Mixed> void make_piece(piece &pc, std::int32_t rounds
 
 // Waiting for another thread to change a counter, and waking those that
 // wait once it is changed. On Windows with a lock and a condition of the
-// system's own: there the C++ library's wait missed wakings, and only a
-// timeout woke it, 3 ms a piece.
+// system's own: there the C++ library's wait missed wakings, and only its
+// timeout woke it.
 #ifdef _WIN32
 SRWLOCK crew_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE crew_changed = CONDITION_VARIABLE_INIT;

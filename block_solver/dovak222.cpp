@@ -863,6 +863,9 @@ struct round_crew {
     std::atomic<std::size_t> written{0};             // the pieces written out: their buffers are free again
     std::array<std::atomic<std::size_t>, ring> done; // piece i is done once done[i % ring] holds i + 1
     std::atomic<bool> failed{false};                 // a write failed: the threads stop
+    std::atomic<std::size_t> round{0};               // the rounds started: a new one sets the helpers going
+    std::atomic<std::size_t> idle{0};                // the helpers done with this round
+    std::atomic<bool> quit{false};                   // the helpers end at the next round
     std::size_t pieces = 0;
     std::int32_t rounds = 0;
     void (*make)(piece &, std::int32_t, unsigned char *) = nullptr;
@@ -991,12 +994,27 @@ void help()
     }
 }
 
+// A helper's life: started at a round in pieces, it helps with that round
+// and each after it, and waits for the next, until the last is done.
+void serve()
+{
+    for (std::size_t seen = 0;;) {
+        wait_while(crew.round, seen);
+        seen = crew.round.load();
+        if (crew.quit.load())
+            return;
+        help();
+        crew.idle.fetch_add(1);
+        wake(crew.idle);
+    }
+}
+
 // The helper threads are the system's own: std::thread would throw where
 // one cannot start, and a thread that cannot start here only leaves its
 // pieces to the others.
 #ifdef _WIN32
 using thread_id = HANDLE;
-unsigned __stdcall helper_main(void *) { help(); return 0; }
+unsigned __stdcall helper_main(void *) { serve(); return 0; }
 bool start_thread(thread_id &t)
 {
     auto h = _beginthreadex(nullptr, 0, helper_main, nullptr, 0, nullptr);
@@ -1010,10 +1028,48 @@ void join_thread(thread_id t)
 }
 #else
 using thread_id = pthread_t;
-void *helper_main(void *) { help(); return nullptr; }
+void *helper_main(void *) { serve(); return nullptr; }
 bool start_thread(thread_id &t) { return pthread_create(&t, nullptr, helper_main, nullptr) == 0; }
 void join_thread(thread_id t) { pthread_join(t, nullptr); }
 #endif
+
+// The helpers started, which the rounds in pieces share.
+struct helper_team {
+    std::array<thread_id, most_threads> ids;
+    unsigned started = 0;
+} team;
+
+// Sets the helpers going on a round that is ready, starting them at the
+// first. A helper sees a round once: rounds are started one at a time, and
+// the next only once every helper is done with this one.
+void start_round()
+{
+    crew.idle = 0;
+    crew.round.fetch_add(1);
+    wake(crew.round);
+    while (team.started < solver.helpers && start_thread(team.ids[team.started]))
+        ++team.started;
+}
+
+// Waits until every helper is done with the round.
+void end_round()
+{
+    for (std::size_t done; (done = crew.idle.load()) != team.started;)
+        wait_while(crew.idle, done);
+}
+
+// Ends the helpers, once the last round is done.
+void end_helpers()
+{
+    crew.quit = true;
+    crew.round.fetch_add(1);
+    wake(crew.round);
+    for (unsigned h = 0; h < team.started; ++h)
+        join_thread(team.ids[h]);
+    team.started = 0;
+    crew.quit = false;
+    crew.round = 0;
+}
 
 // Cuts the round into pieces in row order, over the fresh runs or the live
 // list.
@@ -1134,12 +1190,10 @@ template <bool Fresh, bool Mixed> writer last_round_in_pieces(writer w, std::int
     crew.make = make_piece<Fresh, Mixed>;
     crew.next = 0;
     crew.written = 0;
+    crew.failed = false;
     for (auto &d : crew.done)
         d = 0;
-    std::array<thread_id, most_threads> helpers;
-    unsigned started = 0;
-    while (started < solver.helpers && start_thread(helpers[started]))
-        ++started;
+    start_round();
     joined j;
     node *list_end = Fresh ? solver.a + 1 : nullptr;
     int error = 0;
@@ -1169,8 +1223,7 @@ template <bool Fresh, bool Mixed> writer last_round_in_pieces(writer w, std::int
         crew.written = SIZE_MAX / 2;
         wake(crew.written);
     }
-    for (unsigned h = 0; h < started; ++h)
-        join_thread(helpers[h]);
+    end_round();
     if (error != 0)
         die("cannot write dovak.out", std::strerror(error));
     if (j.pending != nullptr)
@@ -1226,6 +1279,7 @@ void batch()
 // The close, and the new file put in the old one's place.
 void close_out()
 {
+    end_helpers();
     out_file::flush(solver.output.p);
     if (replace::commit_output() != 0)
         die("cannot write dovak.out", std::strerror(errno));

@@ -86,18 +86,23 @@ struct segment {
 // writes its numbers into a buffer of its own, and tidies its blocks where
 // they are. Only where a round has many pieces: starting the threads costs
 // a short round more than they save.
-// A test build makes the pieces small and starts the helpers whatever the
-// CPUs, so that its rows, small as they are, run on several threads.
+// A test build makes the pieces small, runs rounds of a few blocks in
+// them, and starts the helpers whatever the CPUs, so that its rows, small
+// as they are, run on several threads.
 #ifndef DOVAK222_PIECE
 #define DOVAK222_PIECE 32768
 #endif
+#ifndef DOVAK222_THREADS_FROM
+#define DOVAK222_THREADS_FROM (16 * DOVAK222_PIECE)
+#endif
 constexpr std::size_t piece_blocks = DOVAK222_PIECE;
-constexpr std::size_t threads_from = 16 * piece_blocks;
+constexpr std::size_t threads_from = DOVAK222_THREADS_FROM;
 constexpr unsigned most_threads = 4;
-// A piece's buffer holds its numbers: "2147483647 " a block at most. The
-// buffers are used in turn, as many as keep every thread busy while the
-// main thread writes one out.
-constexpr std::size_t piece_room = piece_blocks * 11 + 16;
+// A piece's buffer holds its numbers: "2147483647 " a block at most, and
+// the writer's slack, to a multiple of 64 bytes. The buffers are used in
+// turn, as many as keep every thread busy while the main thread writes one
+// out.
+constexpr std::size_t piece_room = (piece_blocks * 11 + 16 + 63) & ~std::size_t{63};
 constexpr std::size_t ring = 2 * most_threads;
 
 enum class open_kind : std::uint8_t;
@@ -556,6 +561,12 @@ unsigned helper_threads()
     return std::min(cpus, most_threads) - 1;
 }
 
+// The bytes of the pieces' tables for a row of at most `most` pieces.
+constexpr std::size_t piece_tables_bytes(std::size_t most)
+{
+    return ring * piece_room + ring * piece_blocks * sizeof(node) + 2 * most * sizeof(segment) + most * sizeof(piece);
+}
+
 // A row whose rounds may be cut into pieces, on a machine of more than one
 // CPU, has the tables they need: two lists of stretches, one for the batch
 // that runs and one for the list it makes, the pieces and their buffers: a
@@ -568,14 +579,16 @@ void reserve_pieces()
     const unsigned helpers = helper_threads();
     if (helpers == 0)
         return;
-    solver.segs = table<segment>(nullptr, 0, most);
-    solver.spare_segs = table<segment>(nullptr, 0, most);
-    solver.pieces = table<piece>(nullptr, 0, most);
-    solver.piece_out = table<unsigned char>(nullptr, 0, ring * piece_room);
-    solver.piece_nodes = table<node>(nullptr, 0, ring * piece_blocks);
-    if (solver.segs == nullptr || solver.spare_segs == nullptr || solver.pieces == nullptr || solver.piece_out == nullptr ||
-        solver.piece_nodes == nullptr)
+    // One table for all: the buffers, then the blocks, the lists and the
+    // pieces, each at a multiple of its alignment.
+    unsigned char *t = table<unsigned char>(nullptr, 0, piece_tables_bytes(most));
+    if (t == nullptr)
         out_of_memory();
+    solver.piece_out = t;
+    solver.piece_nodes = reinterpret_cast<node *>(t += ring * piece_room);
+    solver.segs = reinterpret_cast<segment *>(t += ring * piece_blocks * sizeof(node));
+    solver.spare_segs = reinterpret_cast<segment *>(t += most * sizeof(segment));
+    solver.pieces = reinterpret_cast<piece *>(t + most * sizeof(segment));
     solver.helpers = helpers;
 }
 
@@ -669,8 +682,8 @@ struct tidy_step {
 
 constexpr tidy_step step_of(open_kind open, std::uint32_t kind, bool empty)
 {
-    if (empty)                       // untaken 0: compile-time
-        return {false, false, open}; // unrun: compile-time
+    if (empty)
+        return {false, false, open};
     if (static_cast<std::uint32_t>(open) == kind)
         return {true, false, open_kind::none};
     return {false, true, static_cast<open_kind>(kind)};

@@ -69,6 +69,15 @@ Copyright: 2026 the dovak kit authors
 License: MIT
  ${kit_license}")
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${kit_doc})
+  # lintian takes a static position-independent program, which needs no
+  # library, for a shared library that names none it needs.
+  if(KIT_HAVE_STATIC_PIE)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+         "# dovak222 is a program linked statically, position-independent: it needs no library.\n"
+         "${CPACK_PACKAGE_NAME}: shared-library-lacks-prerequisites [usr/bin/dovak222]\n")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+            RENAME ${CPACK_PACKAGE_NAME})
+  endif()
 endif()
 
 include(CPack)

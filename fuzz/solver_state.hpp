@@ -27,13 +27,8 @@ inline void start_afresh()
         give_back(solver.a, static_cast<std::size_t>(solver.all) + 1);
     give_back(solver.runs, solver.slots);
     // The tables of a row whose rounds may run in pieces.
-    if (solver.pieces != nullptr) {
-        const std::size_t most = static_cast<std::size_t>(solver.all) / piece_blocks + 2;
-        give_back(solver.segs, most);
-        give_back(solver.spare_segs, most);
-        give_back(solver.pieces, most);
-        give_back(solver.piece_out, ring * piece_room);
-    }
+    if (solver.pieces != nullptr)
+        give_back(solver.piece_out, piece_tables_bytes(static_cast<std::size_t>(solver.all) / piece_blocks + 2));
     solver = state{};
 }
 

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <csignal>
 #ifndef _WIN32
@@ -239,6 +242,11 @@ std::vector<Case> make_cases()
         solves("32767 blocks", row(alternating(32767)), items(1, 32767, " ") + "\n" + nl(8)),
         merged_row(32767),
         merged_row(32768),
+        // A dovak.out past 4 MiB, written 1 MiB a call from there on.
+        [] {
+            const std::string values = std::string(1000000, '1') + std::string(1000000, '0');
+            return solves("two blocks of a million items", row(values), kit::model(values));
+        }(),
 
         // What reaches the output file, or fails to.
         // Four million blocks take 64 MB.
@@ -396,6 +404,27 @@ TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
     }
     EXPECT_TRUE(failed) << "no level was too small";
     EXPECT_TRUE(solved_once) << "no level was large enough";
+}
+
+// A row of enough blocks for threads, run on one CPU: its rounds run on
+// the main thread alone, and write the same.
+TEST(Solver, RoundsOnOneCPU)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "a CPU affinity is set here on Linux only";
+#else
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    kit::check(DOVAK222, solves("600000 blocks on one CPU", row(alternating(600000)), items(1, 600000, " ") + "\n" + nl(8)));
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+#endif
 }
 
 // A row file past 2 GiB reads on every platform: the count 1100000000 and a

@@ -28,12 +28,12 @@ int replay()
 
 } // namespace
 
+#include "each_input.hpp"
+
 #define DOVAK_HELPER_RAND replay
 #define main dovak_helper_main
 #include "dovak_helper.cpp"
 #undef main
-
-#include "each_input.hpp"
 
 #include "generated_row.hpp"
 

@@ -198,11 +198,21 @@ long read_file(int fd, void *p, std::size_t n) { return read(fd, p, n); }
 int close_file(int fd) { return close(fd); }
 #endif
 
+// A missing row file, with the generator's row beside it, is most often
+// that row not yet handed on: the message says how, on the same line.
 void open_in()
 {
     solver.fin = open_file("dovak3.in", O_RDONLY);
-    if (solver.fin == -1)
-        die("cannot open dovak3.in", std::strerror(errno));
+    if (solver.fin == -1) {
+        const char *why = std::strerror(errno);
+        char hinted[200];
+        struct stat s;
+        if (errno == ENOENT && stat("dovak.in", &s) == 0 && S_ISREG(s.st_mode)) {
+            std::snprintf(hinted, sizeof hinted, "%s (dovak.in is here: copy it to dovak3.in)", why);
+            why = hinted;
+        }
+        die("cannot open dovak3.in", why);
+    }
 }
 
 // Refills the buffer. The byte 0x1A ends the row file, as it ends a text

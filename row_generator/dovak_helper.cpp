@@ -17,16 +17,12 @@
 
 #include "arguments.hpp"
 #include "kit.hpp"
+#include "random_row.hpp"
 #include "replace.hpp"
 
 // The seed is the time in seconds, which a 32-bit time_t holds only until
 // January 2038.
 static_assert(sizeof(std::time_t) >= 8, "dovak_helper needs a 64-bit time_t");
-
-// Where the draws come from; a test build replays its own instead.
-#ifndef DOVAK_HELPER_RAND
-#define DOVAK_HELPER_RAND std::rand
-#endif
 
 namespace {
 
@@ -38,33 +34,10 @@ std::string text; // the row file, written out at once when it is whole
     KIT_EXIT(1);
 }
 
-// One draw of 15 bits, 0 to 32767. A generator with wider draws (glibc's
-// give 31 bits) keeps their low 15 bits, so s below never overflows.
-std::int32_t draw() { return DOVAK_HELPER_RAND() & 0x7fff; }
+using random_row::ran;
 
-// A value in [l, r], made from three draws in this order; not uniform.
-std::int64_t ran(std::int64_t l, std::int64_t r)
-{
-    std::int32_t r1 = draw();
-    std::int32_t r2 = draw();
-    std::int32_t r3 = draw();
-    std::int32_t s = r1 + r2 * r3;
-    return l + static_cast<std::int64_t>(s) % (r - l + 1);
-}
-
-// Makes one row file in text. Before each item the kind flips with a chance
-// of one in four, so even the first item may be flipped.
-void sj()
-{
-    std::int64_t n = ran(1, 20000);
-    text = std::to_string(n) + kit::eol;
-    std::int32_t k = static_cast<std::int32_t>(ran(0, 1));
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (ran(0, 3) == 1)
-            k = 1 - k;
-        text += k ? "1 " : "0 ";
-    }
-}
+// Makes the row file in text.
+void sj() { random_row::make(text); }
 
 // Writes the row to a new file that then replaces dovak.in whole
 // (common/replace.hpp).
@@ -76,17 +49,43 @@ void write_row()
 
 // What --help shows.
 constexpr char usage[] = "Usage: dovak_helper [--help | --version]\n"
+                        "       dovak_helper --seed S\n"
                         "Writes a random row of 1 to 20000 items of kinds 0 and 1 to dovak.in in\n"
                         "the current directory, replacing it; dovak222 reads a row from dovak3.in.\n"
-                        "Run it with no argument; its manual page,\n"
+                        "The draws are seeded with the clock in seconds, or with S as if the clock\n"
+                        "read S. Run it with no argument; its manual page,\n"
                         KIT_MANUAL("dovak_helper") ", says more.\n";
+
+// Takes --seed S out of the arguments, wherever it stands, and leaves the
+// rest to kit::take_arguments; the clock where there is none. A bad S is
+// refused as a bad argument is, on one line with exit status 2.
+std::time_t seed_of(int &argc, char **argv)
+{
+    std::time_t t = std::time(nullptr);
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seed") != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const char *why = i + 1 < argc ? random_row::read_seed(argv[i + 1], t) : "no number after it";
+        if (why != nullptr) {
+            std::fprintf(stderr, "dovak_helper: bad --seed: %s (try 'dovak_helper --help')\n", why);
+            KIT_EXIT(2);
+        }
+        ++i;
+    }
+    argc = kept;
+    return t;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    std::time_t seed = seed_of(argc, argv);
     kit::start(argc, argv, "dovak_helper", usage);
-    std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
+    random_row::seed(seed);
     if (replace::open_output("dovak.in") == -1)
         die("cannot open dovak.in", std::strerror(errno));
     sj();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -84,6 +85,54 @@ TEST(GeneratorFaults, SixAtOnceInOneFolder)
     }
 }
 
+// The row of a seed, run in a fresh folder of box.
+std::string row_of_seed(const fs::path &box, const std::string &seed)
+{
+    static int runs = 0;
+    fs::path dir = box / ("seed-" + std::to_string(++runs));
+    fs::create_directory(dir);
+    kit::Result r = kit::run(DOVAK_HELPER, dir, {.args = {"--seed", seed}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return kit::slurp(dir / "dovak.in");
+}
+
+// --seed S writes the row of a run whose clock read S: a run on the clock,
+// between two readings of it, wrote the row of one of the seconds between
+// them, whatever the run took.
+TEST(Generator, SeedIsTheClock)
+{
+    kit::Scratch s;
+    const std::time_t before = std::time(nullptr);
+    kit::Result r = kit::run(DOVAK_HELPER, s.dir);
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string row = kit::slurp(s.dir / "dovak.in");
+    std::string values;
+    ASSERT_TRUE(parse_row(kit::text_of(s.dir / "dovak.in"), values));
+    int matched = 0;
+    for (std::time_t t = before; t <= after; ++t)
+        matched += row_of_seed(s.box, std::to_string(t)) == row;
+    EXPECT_EQ(matched, 1) << "seconds " << before << " to " << after;
+}
+
+// A seed gives the same row every time, and another seed another row; only
+// its low 32 bits seed the generator, as the clock's do, so seeds 2^32 apart
+// give the same row, and a seed below zero is the clock before 1970.
+TEST(Generator, SeedsAndTheirRows)
+{
+    kit::Scratch s;
+    const std::string five = row_of_seed(s.box, "5");
+    EXPECT_EQ(row_of_seed(s.box, "5"), five);
+    EXPECT_EQ(row_of_seed(s.box, "-0005"), row_of_seed(s.box, "-5"));
+    EXPECT_NE(row_of_seed(s.box, "6"), five);
+    EXPECT_EQ(row_of_seed(s.box, "4294967301"), five);  // 2^32 + 5
+    EXPECT_EQ(row_of_seed(s.box, "-4294967291"), five); // 5 - 2^32
+    EXPECT_EQ(row_of_seed(s.box, "-1"), row_of_seed(s.box, "4294967295"));
+    EXPECT_EQ(row_of_seed(s.box, "9223372036854775807"), row_of_seed(s.box, "4294967295")); // 2^63 - 1
+    EXPECT_EQ(row_of_seed(s.box, "-9223372036854775808"), row_of_seed(s.box, "0"));        // -2^63
+}
+
 // Rows of a new row, random: the file must hold a row the generator may
 // write. The old row is none, so that a file left as it was shows. The
 // replacement's own rows are in its table (replacement.cpp).
@@ -125,6 +174,55 @@ std::vector<kit::Case> unknown()
     };
 #endif
 }
+// An earlier row, which a refused command line leaves as it was.
+kit::Entry old_row() { return kit::file("dovak.in", "1\n1 "); }
+
+// Seeds refused as bad arguments are: exit status 2, one line, and the old
+// row kept.
+std::vector<kit::Case> bad_seeds()
+{
+    const std::string hint = " \\(try 'dovak_helper --help'\\)\n";
+    const std::string none = "dovak_helper: bad --seed: no number after it" + hint,
+                      nan = "dovak_helper: bad --seed: not a whole number" + hint,
+                      far = "dovak_helper: bad --seed: past the clock's range" + hint;
+    const std::pair<std::vector<std::string>, std::string> given[] = {
+        {{"--seed"}, none},
+        {{"--help", "--seed"}, none},
+        {{"--seed", ""}, nan},
+        {{"--seed", "x"}, nan},
+        {{"--seed", "12x"}, nan},
+        {{"--seed", "+5"}, nan},
+        {{"--seed", " 5"}, nan},
+        {{"--seed", "1.5"}, nan},
+        {{"--seed", "0x10"}, nan},
+        {{"--seed", "--help"}, nan},
+        {{"--seed", "9223372036854775808"}, far},
+        {{"--seed", "-9223372036854775809"}, far},
+        {{"--seed", std::string(40, '9')}, far},
+        {{"--seed", "5", "--seed", "x"}, nan},
+    };
+    std::vector<kit::Case> t;
+    for (const auto &[args, err] : given) {
+        std::string name = "bad seed " + std::to_string(t.size() + 1) + ":";
+        for (const std::string &a : args)
+            name += " '" + a + "'";
+        t.push_back({.name = name, .given = {old_row()}, .status = 2, .err = err, .args = args});
+    }
+    // What --seed leaves is an argument as any other.
+    t.push_back({.name = "--seed then an unknown argument", .given = {old_row()}, .status = 2,
+                 .err = "dovak_helper: unknown argument '-x' \\(try 'dovak_helper --help'\\)\n",
+                 .args = {"--seed", "5", "-x"}});
+    t.push_back({.name = "--seed then --help", .given = {old_row()}, .args = {"--seed", "5", "--help"},
+                 .out = "Usage: dovak_helper [\\s\\S]*--seed S[\\s\\S]*"});
+    t.push_back({.name = "--version then --seed", .given = {old_row()}, .args = {"--version", "--seed", "5"},
+                 .out = "dovak_helper \\(dovak kit\\) .*\n"});
+    // Good seeds write a row, whatever the clock's value.
+    for (const char *seed : {"0", "-1", "9223372036854775807", "-9223372036854775808"})
+        t.push_back({.name = std::string("--seed ") + seed, .given = {old_row()}, .want = {kit::row("dovak.in")},
+                     .args = {"--seed", seed}});
+    return t;
+}
+
 std::vector<kit::Case> cases()
 {
     std::vector<kit::Case> t = {
@@ -148,7 +246,8 @@ std::vector<kit::Case> cases()
          .no_dev = true},
     };
     for (const std::vector<kit::Case> &more :
-         {written(), unknown(), kit::replacement_cases(kit::generator()), kit::argument_cases("dovak_helper", {kit::file("dovak.in", "1\n1 ")}, {"dovak.in"})})
+         {written(), unknown(), bad_seeds(), kit::replacement_cases(kit::generator()),
+          kit::argument_cases("dovak_helper", {kit::file("dovak.in", "1\n1 ")}, {"dovak.in"})})
         t.insert(t.end(), more.begin(), more.end());
     return t;
 }

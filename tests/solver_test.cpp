@@ -318,6 +318,12 @@ std::vector<Case> make_cases()
     add(signalled());
     add(kit::replacement_cases(kit::solver()));
     add(fails("no input", {}, "cannot open dovak3.in: No such file or directory"));
+    // The generator's row beside it is the hint's, and only a file of that
+    // name is.
+    add(fails("no input, the generator's row beside it", {kit::file("dovak.in", row("101"))},
+              "cannot open dovak3.in: No such file or directory \\(dovak\\.in is here: copy it to dovak3\\.in\\)"));
+    add(fails("no input, a folder dovak.in beside it", {kit::dir("dovak.in")},
+              "cannot open dovak3.in: No such file or directory"));
 #ifdef _WIN32
     add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot open dovak3.in: Permission denied"));
 #else

@@ -3,14 +3,15 @@
 set(CPACK_PACKAGE_NAME dovak-kit)
 set(CPACK_PACKAGE_VENDOR "The dovak kit authors")
 set(CPACK_PACKAGE_CONTACT "The dovak kit authors <dovak-kit@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "block-queue solver, row generator and remainder scan")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "block-queue solver, row generator, remainder scan and solver comparer")
 # A Debian description: lines of at most 80 columns.
-set(CPACK_PACKAGE_DESCRIPTION "Three small console programs that read and write files of fixed names
-in the current directory. dovak222 reads a row of 0/1 items from
+set(CPACK_PACKAGE_DESCRIPTION "Small console programs that read and write files of fixed names in
+the current directory. dovak222 reads a row of 0/1 items from
 dovak3.in, cuts it into blocks and writes the numbers of the items it
 takes in batches to dovak.out; dovak_helper writes a random row to
 dovak.in; mirel0 reads N, L and R from mirel.in and writes the largest
-k mod N over L..R to mirel0.out.")
+k mod N over L..R to mirel0.out. dovak_compare checks another solver
+against dovak222 on generated rows, and keeps the first that differs.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
@@ -28,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(kit_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_PACKAGE_NAME})
-set(kit_pages dovak222 dovak_helper mirel0)
+set(kit_pages dovak222 dovak_helper mirel0 dovak_compare)
 install(FILES README.md DESTINATION ${kit_doc})
 if(WIN32)
   # Windows has no man: the pages as plain text, and the licence as it is.
@@ -46,7 +47,7 @@ else()
   # (no name or time in the header, so a build gives the same bytes), and the
   # licence as the copyright file.
   find_program(KIT_GZIP gzip REQUIRED)
-  foreach(file IN ITEMS man/dovak222.1 man/dovak_helper.1 man/mirel0.1 changelog)
+  foreach(file IN ITEMS man/dovak222.1 man/dovak_helper.1 man/mirel0.1 man/dovak_compare.1 changelog)
     get_filename_component(name ${file} NAME)
     add_custom_command(OUTPUT ${name}.gz
                        COMMAND ${KIT_GZIP} -9nc ${PROJECT_SOURCE_DIR}/docs/${file} > ${name}.gz

@@ -71,7 +71,7 @@ std::time_t seed_of(int &argc, char **argv)
         const char *why = i + 1 < argc ? random_row::read_seed(argv[i + 1], t) : "no number after it";
         if (why != nullptr) {
             std::fprintf(stderr, "dovak_helper: bad --seed: %s (try 'dovak_helper --help')\n", why);
-            KIT_EXIT(2);
+            std::exit(2);
         }
         ++i;
     }

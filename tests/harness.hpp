@@ -202,7 +202,7 @@ inline std::string signal_name(int sig)
 struct Case {
     std::string name = {};
     std::vector<Entry> given = {}; // the directory before the run
-    std::vector<Entry> want = {};  // files that must then hold exactly this text, or be absent
+    std::vector<Entry> want = {};  // files that must then hold exactly this text, or be absent, or folders
     int status = 0;
     std::string err = {};          // a regular expression for the whole of standard error
     // Run as an ordinary user (nobody, when the tests run as root), so that

@@ -1,0 +1,542 @@
+// dovak_compare run as a user runs it, against the kit's own dovak222 and
+// the solvers of compare_fixture: what it says, its exit status, and the
+// folder it keeps where a solver differs.
+#include "generated_row.hpp"
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using kit::Case;
+
+// A path of the build as the programs under test take it: under Wine its
+// Unix paths are on drive Z:.
+std::string path_of(const char *p)
+{
+#ifdef _WIN32
+    if (p[0] == '/')
+        return std::string("Z:") + p;
+#endif
+    return p;
+}
+
+const std::string fixture = path_of(COMPARE_FIXTURE), solver = path_of(DOVAK222);
+
+// text as a regular expression that matches it alone.
+std::string literal(const std::string &text)
+{
+    std::string r;
+    for (char ch : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", ch) != nullptr)
+            r += '\\';
+        r += ch;
+    }
+    return r;
+}
+
+// The line that ends a run that found a difference in seed's row, kept in
+// the folder kept.
+std::string differs(int seed, const std::string &what, const std::string &kept = "kept")
+{
+    return literal("dovak_compare: seed " + std::to_string(seed) + ": " + what + "; kept in " + kept) + "\n";
+}
+
+const std::string try_help = " (try 'dovak_compare --help')";
+
+// How the crash fixture's end reads: a signal on Unix, an exception on
+// Windows.
+#ifdef _WIN32
+const std::string crashed = "exception 0xC000001D";
+#else
+const std::string crashed = "signal " + std::to_string(SIGILL) + " (" + strsignal(SIGILL) + ")";
+#endif
+
+// A run that stops at seed's row, for what, and keeps it in kept.
+Case stops(std::string name, std::vector<std::string> mode, int seed, const std::string &what,
+           std::vector<kit::Entry> want = {})
+{
+    std::vector<std::string> args = {"--keep", "kept", "--runs", "5", "--seed", std::to_string(seed), "--timeout", "0.5",
+                                     fixture};
+    args.insert(args.end(), mode.begin(), mode.end());
+    want.insert(want.begin(), {kit::dir("kept"), kit::file("kept/seed", std::to_string(seed) + "\n")});
+    return {.name = std::move(name), .want = want, .status = 1, .err = differs(seed, what), .args = args};
+}
+
+Case refused(std::string name, std::vector<std::string> args, const std::string &why, const char *option = nullptr)
+{
+    std::string line = option ? "dovak_compare: bad " + std::string(option) + ": " + why : "dovak_compare: " + why;
+    return {.name = std::move(name), .status = 2, .err = literal(line + try_help) + "\n", .args = std::move(args)};
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> t = {
+        // Alike: silent, exit status 0, and nothing left behind.
+        {.name = "the kit's solver itself", .args = {"--runs", "30", "--seed", "1", solver}},
+        {.name = "the plain model, from the clock", .args = {"--runs", "30", fixture, "model"}},
+        {.name = "the plain model, seeds below zero", .args = {"--runs", "10", "--seed", "-5", fixture, "model"}},
+        {.name = "the last seeds the clock holds", .args = {"--runs", "2", "--seed", "9223372036854775806", solver}},
+        {.name = "the command after --", .args = {"--runs", "2", "--", solver}},
+        // Differences: the first stops the run and is kept.
+        stops("a solver that crashes", {"crash"}, 7, "the command was killed by " + crashed),
+        stops("a solver that hangs", {"sleep"}, 8, "the command ran past the timeout of 0.5 s"),
+        stops("a solver that writes nothing", {"silent"}, 9, "the command wrote no dovak.out",
+              {kit::none("kept/command.out")}),
+        stops("a solver that exits 1", {"fail"}, 10, "the command exited with status 1",
+              {kit::file("kept/command.err", "compare_fixture: cannot solve\n"), kit::none("kept/command.out")}),
+#ifdef _WIN32
+        stops("a solver that makes dovak.out a folder", {"folder"}, 11,
+              "cannot read the command's dovak.out: Permission denied"),
+#else
+        stops("a solver that makes dovak.out a folder", {"folder"}, 11,
+              "cannot read the command's dovak.out: Is a directory"),
+#endif
+        {.name = "kept in dovak-compare-SEED by default",
+         .want = {kit::dir("dovak-compare-12"), kit::file("dovak-compare-12/seed", "12\n"),
+                  kit::file("dovak-compare-12/command.err", "compare_fixture: cannot solve\n")},
+         .status = 1,
+         .err = differs(12, "the command exited with status 1", "dovak-compare-12"),
+         .args = {"--seed", "12", fixture, "fail"}},
+        {.name = "the folder to keep in there already",
+         .given = {kit::dir("kept")},
+         .want = {kit::dir("kept"), kit::none("kept/seed")},
+         .status = 1,
+         .err = literal("dovak_compare: seed 13: the command wrote no dovak.out; cannot keep it in kept: File exists") +
+                "\n",
+         .args = {"--keep", "kept", "--seed", "13", fixture, "silent"}},
+        // Commands that cannot be run: said before any row.
+        {.name = "a command that is not there",
+         .status = 1,
+         .err = "dovak_compare: cannot run \\./no-such-solver: No such file or directory\n",
+         .args = {"./no-such-solver"}},
+        {.name = "a command on no folder of PATH",
+         .status = 1,
+         .err = "dovak_compare: cannot run no-such-solver-anywhere: No such file or directory\n",
+         .args = {"no-such-solver-anywhere"}},
+        {.name = "a folder as the command",
+         .given = {kit::dir("solver")},
+         .status = 1,
+         .err = "dovak_compare: cannot run \\./solver: Permission denied\n",
+         .args = {"./solver"}},
+        // The kit's own solver fails: not a difference, and nothing kept.
+        kit::with_file_limit({.name = "dovak222 past the file-size limit",
+                              .status = 1,
+                              .err = "dovak_compare: dovak222 failed on seed [0-9]+: cannot write dovak\\.out: File too "
+                                     "large\n",
+                              .args = {"--runs", "100", "--seed", "1", solver}},
+                             45000),
+        kit::with_file_limit({.name = "dovak3.in past the file-size limit",
+                              .status = 1,
+                              .err = "dovak_compare: cannot write .+/dovak222/dovak3\\.in: File too large\n",
+                              .args = {"--runs", "1", solver}},
+                             100),
+        {.name = "standard input closed, no /dev/null",
+         .status = 1,
+         .err = "dovak_compare: cannot open /dev/null: No such file or directory\n",
+         .closed = 0,
+         .args = {"--runs", "1", solver},
+         .no_dev = true},
+        // Bad command lines: exit status 2, one line, nothing touched.
+        refused("no command", {}, "no command to compare with dovak222"),
+        refused("options and no command", {"--runs", "5"}, "no command to compare with dovak222"),
+        refused("--runs last", {"--runs"}, "no number after it", "--runs"),
+        refused("--seed last", {"--seed"}, "no number after it", "--seed"),
+        refused("--timeout last", {"--timeout"}, "no number after it", "--timeout"),
+        refused("--keep last", {"--keep"}, "no folder after it", "--keep"),
+        refused("--keep of no name", {"--keep", "", solver}, "no folder after it", "--keep"),
+        refused("--seed past the clock", {"--seed", "9223372036854775808", solver}, "past the clock's range", "--seed"),
+        refused("--seed before the clock", {"--seed", "-9223372036854775809", solver}, "past the clock's range",
+                "--seed"),
+        refused("--seed not a number", {"--seed", "1e3", solver}, "not a whole number", "--seed"),
+        refused("the last seed past the clock", {"--seed", "9223372036854775807", "--runs", "2", solver},
+                "the last seed would be past the clock's range", "--runs"),
+        refused("an unknown option", {"--hlep", solver}, "unknown argument '--hlep'"),
+        refused("an unknown option of two lines", {"--ru\nns", "5", solver}, "unknown argument '--ru\\nns'"),
+        {.name = "--help", .args = {"--help"}, .out = "Usage: dovak_compare \\[--help \\| --version\\]\n[\\s\\S]*"},
+        {.name = "--help after an option", .args = {"--runs", "5", "--help"}, .out = "Usage: dovak_compare [\\s\\S]*"},
+        {.name = "--version", .args = {"--version"}, .out = "dovak_compare \\(dovak kit\\) " + literal(KIT_VERSION) + "\n"},
+        {.name = "--help on a full disk",
+         .status = 1,
+         .err = "dovak_compare: cannot write standard output: No space left on device\n",
+         .args = {"--help"},
+         .out_full = true},
+    };
+#ifndef _WIN32 // where a file has no mode to run it by
+    t.push_back({.name = "a command that may not be run",
+                 .given = {kit::with_mode(kit::file("solver.sh", "#!/bin/sh\n"), 0644)},
+                 .status = 1,
+                 .err = "dovak_compare: cannot run \\./solver\\.sh: Permission denied\n",
+                 .args = {"./solver.sh"}});
+#endif
+    for (const char *runs : {"0", "-1", "x", "1.5", " 5", "99999999999999999999", ""})
+        t.push_back(refused("--runs '" + std::string(runs) + "'", {"--runs", runs, solver}, "not a whole number above 0",
+                            "--runs"));
+    for (const char *limit : {"0", "0.0", "-1", "x", "1e3", ".", "1000000.5", "inf", ""})
+        t.push_back(refused("--timeout '" + std::string(limit) + "'", {"--timeout", limit, solver},
+                            "not a number of seconds above 0 and at most 1000000", "--timeout"));
+    return t;
+}
+
+// dovak_compare starts programs of the build's CPU, which the system cannot
+// start under emulation; the rows that start none run there too.
+bool starts_programs(const Case &c) { return c.status != 2 && c.out.empty(); }
+
+class Compare : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Compare, Table)
+{
+    if (kit::emulated() && starts_programs(GetParam()))
+        GTEST_SKIP() << "no program of the emulated CPU can be started from one under emulation";
+    kit::check(DOVAK_COMPARE, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Compare, ::testing::ValuesIn(kit::faults_of(cases(), false)),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, Compare, ::testing::ValuesIn(kit::faults_of(cases(), true)),
+                         [](const auto &info) { return kit::test_name(info.param.name); });
+
+void skip_under_emulation()
+{
+    if (kit::emulated())
+        GTEST_SKIP() << "no program of the emulated CPU can be started from one under emulation";
+}
+
+// The text of a folder's file; "" where there is none.
+std::string text_in(const fs::path &p) { return fs::exists(p) ? kit::text_of(p) : std::string(); }
+
+// A solver wrong on some rows only is found within the runs, and its kept
+// folder shows the difference again: the generator gives its row for the
+// seed, and the two solvers run on it give the two outputs kept.
+TEST(Compare, WrongOnSomeRowsFound)
+{
+    skip_under_emulation();
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    // One row in ten is wrong: 300 runs all alike would happen once in 10^13.
+    kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--keep", "kept", "--runs", "300", "--seed", "1000", fixture, "wrong"}});
+    ASSERT_EQ(r.status, 1) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.err, m, std::regex("dovak_compare: seed ([0-9]+): dovak\\.out differs at line ([0-9]+), "
+                                                      "byte ([0-9]+); kept in kept\n")))
+        << r.err;
+    const long seed = std::stol(m[1]), line = std::stol(m[2]), byte = std::stol(m[3]);
+    EXPECT_GE(seed, 1000);
+    EXPECT_LT(seed, 1300);
+    fs::path kept = dir / "kept";
+    EXPECT_EQ(text_in(kept / "seed"), std::to_string(seed) + "\n");
+    std::set<std::string> names;
+    for (const auto &f : fs::directory_iterator(kept))
+        names.insert(f.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"seed", "dovak3.in", "dovak222.out", "command.out", "command.err"}));
+
+    // The row is the generator's for that seed.
+    fs::path again = box / "again";
+    fs::create_directory(again);
+    ASSERT_EQ(kit::run(DOVAK_HELPER, again, {.args = {"--seed", std::to_string(seed)}}).status, 0);
+    EXPECT_EQ(kit::slurp(again / "dovak.in"), kit::slurp(kept / "dovak3.in"));
+    std::string values, why;
+    ASSERT_TRUE(kit::generated_row(kit::text_of(kept / "dovak3.in"), values, why)) << why;
+    EXPECT_EQ(values.size() % 10, 3u) << "the fixture is wrong only where the count ends in 3";
+
+    // Each solver, run on it again, writes what was kept.
+    fs::copy_file(kept / "dovak3.in", again / "dovak3.in");
+    ASSERT_EQ(kit::run(DOVAK222, again).status, 0);
+    const std::string ours = kit::slurp(again / "dovak.out");
+    EXPECT_EQ(ours, kit::slurp(kept / "dovak222.out"));
+    ASSERT_EQ(kit::run(COMPARE_FIXTURE, again, {.args = {"wrong"}}).status, 0);
+    const std::string theirs = kit::slurp(again / "dovak.out");
+    EXPECT_EQ(theirs, kit::slurp(kept / "command.out"));
+    ASSERT_NE(ours, theirs);
+
+    // Where they differ, as cmp counts: the line and the byte, from 1.
+    std::size_t at = 0;
+    while (ours[at] == theirs[at])
+        ++at;
+    EXPECT_EQ(byte, static_cast<long>(at) + 1);
+    EXPECT_EQ(line, 1 + std::count(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    fs::remove_all(box);
+}
+
+// The rows of a seed are the same every time: two runs from one seed hand
+// the command the same rows, and a run from the next seed the same rows
+// but the first.
+TEST(Compare, SameSeedSameRows)
+{
+    skip_under_emulation();
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    const std::string log = path_of((box / "rows").string().c_str());
+    auto rows_from = [&](const char *seed, const char *runs) {
+        fs::remove(box / "rows");
+        kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--seed", seed, "--runs", runs, fixture, "record", log}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return kit::text_of(box / "rows");
+    };
+    const std::string first = rows_from("42", "5"), second = rows_from("42", "5"), later = rows_from("43", "4");
+    EXPECT_EQ(first, second);
+    // The first row's count line and values, then the rest.
+    const std::size_t count_end = first.find('\n'), n = std::stoul(first.substr(0, count_end));
+    ASSERT_GT(first.size(), count_end + 2 * n);
+    EXPECT_EQ(first.substr(count_end + 1 + 2 * n), later);
+    EXPECT_NE(first.substr(0, count_end + 1 + 2 * n), later.substr(0, count_end + 1 + 2 * n));
+    fs::remove_all(box);
+}
+
+#ifdef _WIN32
+bool gone(long pid)
+{
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (h == nullptr)
+        return true;
+    const bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return ended;
+}
+#else
+// Gone, or a zombie not yet taken by its new parent.
+bool gone(long pid)
+{
+    std::string stat = kit::slurp("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0);
+}
+#endif
+
+// Past the timeout the command is killed, and so is what it started.
+TEST(Compare, HungCommandKilledWithWhatItStarted)
+{
+    skip_under_emulation();
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    kit::Result r =
+        kit::run(DOVAK_COMPARE, dir, {.args = {"--keep", "kept", "--seed", "3", "--timeout", "1", fixture, "hang"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dovak_compare: seed 3: the command ran past the timeout of 1 s; kept in kept\n");
+    std::smatch m;
+    const std::string said = text_in(dir / "kept" / "command.err");
+    ASSERT_TRUE(std::regex_match(said, m, std::regex("child ([0-9]+)\n"))) << said;
+    const long child = std::stol(m[1]);
+    ASSERT_GT(child, 0);
+    bool ended = gone(child);
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = gone(child);
+    }
+    EXPECT_TRUE(ended) << "the command's child " << child << " still runs";
+    fs::remove_all(box);
+}
+
+// The kit's solver is the one beside dovak_compare, or none: a copy of
+// dovak_compare alone refuses to run, even with a dovak222 on PATH.
+TEST(Compare, OnlyTheSolverBesideIt)
+{
+    skip_under_emulation();
+#ifdef _WIN32
+    GTEST_SKIP() << "PATH is Wine's own there";
+#else
+    fs::path box = kit::scratch(), dir = box / "work", alone = box / "alone";
+    fs::create_directories(dir);
+    fs::create_directories(alone);
+    fs::copy_file(DOVAK_COMPARE, alone / "dovak_compare");
+    const std::string was = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (fs::path(DOVAK222).parent_path().string() + ":" + was).c_str(), 1);
+    kit::Result r = kit::run((alone / "dovak_compare").string(), dir, {.args = {"--runs", "1", solver}});
+    setenv("PATH", was.c_str(), 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dovak_compare: cannot run " + (alone / "dovak222").string() + ": No such file or directory\n");
+    fs::remove_all(box);
+#endif
+}
+
+#ifndef _WIN32
+// Where the scratch folder cannot be made, nothing runs.
+TEST(Compare, NoFolderForScratch)
+{
+    skip_under_emulation();
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    const char *was = std::getenv("TMPDIR");
+    const std::string before = was != nullptr ? was : "";
+    setenv("TMPDIR", (box / "none").c_str(), 1);
+    kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--runs", "1", solver}});
+    if (was != nullptr)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("dovak_compare: cannot make a scratch folder: .+\n"))) << r.err;
+    fs::remove_all(box);
+}
+
+// Ctrl-C (a real SIGINT) stops the runs and ends the program as it ends
+// any: 130 in the shell; no scratch folder is left, and nothing is kept.
+TEST(Compare, CtrlCBetweenRuns)
+{
+    skip_under_emulation();
+    fs::path box = kit::scratch(), dir = box / "work", tmp = box / "tmp";
+    fs::create_directory(dir);
+    fs::create_directory(tmp);
+    const char *was = std::getenv("TMPDIR");
+    const std::string before = was != nullptr ? was : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    auto started = std::chrono::steady_clock::now();
+    kit::Result r = kit::run(DOVAK_COMPARE, dir, {.interrupt_ms = 1000, .args = {"--runs", "1000000000", solver}});
+    auto took = std::chrono::steady_clock::now() - started;
+    if (was != nullptr)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 128 + SIGINT);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a scratch folder was left";
+    EXPECT_TRUE(fs::is_empty(dir)) << "something was kept";
+    EXPECT_LT(took, std::chrono::seconds(30));
+    fs::remove_all(box);
+}
+
+// On a terminal the runs show their progress on one line, rewritten in
+// place and erased at the end.
+TEST(Compare, ProgressOnATerminal)
+{
+    skip_under_emulation();
+    fs::path box = kit::scratch(), dir = box / "work";
+    fs::create_directory(dir);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        int tty = open(slave.c_str(), O_RDWR);
+        int null = open("/dev/null", O_RDWR);
+        if (tty < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(tty, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        std::string runs = "1500";
+        char *argv[] = {const_cast<char *>(DOVAK_COMPARE), const_cast<char *>("--runs"), runs.data(),
+                        const_cast<char *>(solver.c_str()), nullptr};
+        kit::exec_program(argv);
+        _exit(127);
+    }
+    std::string seen;
+    char buf[4096];
+    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;)
+        seen.append(buf, static_cast<std::size_t>(got));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_TRUE(std::regex_search(seen, std::regex("\rdovak_compare: [0-9]+ of 1500 runs alike, [0-9]+ rows a second")))
+        << seen;
+    EXPECT_EQ(seen.find('\n'), std::string::npos) << seen;
+    ASSERT_GE(seen.size(), 2u) << seen;
+    EXPECT_EQ(seen.back(), '\r') << seen;
+    std::size_t erase = seen.rfind('\r', seen.size() - 2);
+    ASSERT_NE(erase, std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(erase + 1, seen.size() - erase - 2).find_first_not_of(' '), std::string::npos) << seen;
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(box);
+}
+#endif
+
+// A documented message as a regular expression: each part that varies
+// stands for one or more characters.
+std::string pattern_of(const std::string &message)
+{
+    std::string r;
+    for (std::size_t at = 0; at < message.size();) {
+        std::size_t open = message.find('<', at), close = message.find('>', open);
+        if (open == std::string::npos || close == std::string::npos) {
+            r += literal(message.substr(at));
+            break;
+        }
+        r += literal(message.substr(at, open - at)) + ".+";
+        at = close + 1;
+    }
+    return r;
+}
+
+// A row's line, where its regular expression is a literal one: its escapes
+// undone; "" where it has more than escapes.
+std::string line_of(const std::string &err)
+{
+    std::string line;
+    for (std::size_t i = 0; i < err.size(); ++i) {
+        if (err[i] == '\\' && i + 1 < err.size())
+            line += err[++i];
+        else if (std::strchr("^$.|?*+()[]{}", err[i]) != nullptr)
+            return "";
+        else
+            line += err[i];
+    }
+    return line;
+}
+
+// The README and the manual page give the same messages, each of them one
+// that a row of the table or a test above says, but those no test can make,
+// with the reason; the manual page, README and changelog give the kit's
+// version.
+TEST(Compare, WordsMatchTheProgram)
+{
+    const std::vector<std::string> readme = kit::documented("dovak_compare", "README.md"),
+                                   man = kit::documented("dovak_compare", "man");
+    ASSERT_FALSE(readme.empty());
+    EXPECT_EQ(std::set<std::string>(readme.begin(), readme.end()), std::set<std::string>(man.begin(), man.end()));
+    // What the rows say, and the tests above.
+    std::vector<std::string> said = {
+        "dovak_compare: seed 1017: dovak.out differs at line 1, byte 4410; kept in kept",
+        "dovak_compare: dovak222 failed on seed 6: cannot write dovak.out: File too large",
+        "dovak_compare: cannot write /tmp/dovak-compare.x/dovak222/dovak3.in: File too large",
+        "dovak_compare: cannot make a scratch folder: No such file or directory",
+    };
+    for (const Case &c : cases())
+        if (std::string line = line_of(c.err); !line.empty())
+            said.push_back(line.substr(0, line.size() - 1));
+    const std::set<std::string> unseen = {
+        // Its folder is the program's own scratch folder, just made.
+        "dovak_compare: cannot make a folder in <folder>: <reason>",
+        // What the command leaves there in its place is said first, when
+        // its dovak.out is read: a folder, say.
+        "dovak_compare: cannot remove <file>: <reason>",
+        // dovak222 has just ended well, so its dovak.out is there.
+        "dovak_compare: cannot read dovak222's dovak.out: <reason>",
+        // Linux has /proc/self/exe and Windows GetModuleFileNameW.
+        "dovak_compare: cannot find dovak222: the system does not say where this program is",
+    };
+    for (const std::string &m : readme) {
+        std::regex p(pattern_of(m));
+        const bool seen = std::any_of(said.begin(), said.end(), [&](const std::string &s) { return std::regex_match(s, p); });
+        if (unseen.count(m))
+            EXPECT_FALSE(seen) << "listed as unseen, but said: " << m;
+        else
+            EXPECT_TRUE(seen) << "documented, but no row says it: " << m;
+    }
+    kit::check_version_words("dovak_compare");
+}
+
+} // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "kit.hpp"
 #include "os.hpp"
 #include "random_row.hpp"
 #include "streams.hpp"
@@ -31,13 +32,6 @@ static_assert(sizeof(std::time_t) >= 8, "dovak_compare needs a 64-bit time_t");
 namespace {
 
 namespace fs = std::filesystem;
-
-// dovak3.in is a text file of the platform's, as dovak_helper writes it.
-#ifdef _WIN32
-constexpr char eol[] = "\r\n";
-#else
-constexpr char eol[] = "\n";
-#endif
 
 // ---- state
 
@@ -137,7 +131,7 @@ constexpr char usage[] =
     "and compares the two dovak.out. The first difference, or a COMMAND that\n"
     "fails, writes nothing or runs past SECONDS (10), stops it, with exit status\n"
     "1: the seed, dovak3.in, both outputs and COMMAND's standard error are kept\n"
-    "in DIR (dovak-compare-SEED). Its manual page, dovak_compare(1), says more.\n";
+    "in DIR (dovak-compare-SEED). Its manual page,\n" KIT_MANUAL("dovak_compare") ", says more.\n";
 
 // A number of seconds above 0 and at most a million, in decimal with or
 // without a fraction; -1 where it is not one.
@@ -277,7 +271,7 @@ void set_up()
         copy(scratch + "/command.err", "command.err");
         if (!e) {
             std::FILE *f = std::fopen((dir + "/seed").c_str(), "wb");
-            if (f == nullptr || std::fprintf(f, "%s%s", s.c_str(), eol) < 0 || std::fclose(f) != 0)
+            if (f == nullptr || std::fprintf(f, "%s%s", s.c_str(), kit::eol) < 0 || std::fclose(f) != 0)
                 e = std::error_code(errno, std::generic_category());
         }
     }
@@ -306,7 +300,7 @@ std::string first_difference(const std::string &a, const std::string &b)
 void compare(std::time_t seed)
 {
     random_row::seed(seed);
-    random_row::make(row, eol);
+    random_row::make(row);
     remove_file(kit_dir + "/dovak.out");
     remove_file(command_dir + "/dovak.out");
     put(kit_dir + "/dovak3.in", row);

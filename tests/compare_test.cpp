@@ -72,12 +72,16 @@ const std::string crashed = "exception 0xC000001D";
 const std::string crashed = "signal " + std::to_string(SIGILL) + " (" + strsignal(SIGILL) + ")";
 #endif
 
-// A run that stops at seed's row, for what, and keeps it in kept.
+// A run that stops at seed's row, for what, and keeps it in kept. A
+// solver's crash takes Wine a while to report: the time limit is the
+// default but for the row that runs past it.
 Case stops(std::string name, std::vector<std::string> mode, int seed, const std::string &what,
            std::vector<kit::Entry> want = {})
 {
-    std::vector<std::string> args = {"--keep", "kept", "--runs", "5", "--seed", std::to_string(seed), "--timeout", "0.5",
-                                     fixture};
+    std::vector<std::string> args = {"--keep", "kept", "--runs", "5", "--seed", std::to_string(seed)};
+    if (mode[0] == "sleep")
+        args.insert(args.end(), {"--timeout", "0.5"});
+    args.push_back(fixture);
     args.insert(args.end(), mode.begin(), mode.end());
     want.insert(want.begin(), {kit::dir("kept"), kit::file("kept/seed", std::to_string(seed) + "\n")});
     return {.name = std::move(name), .want = want, .status = 1, .err = differs(seed, what), .args = args};
@@ -349,25 +353,30 @@ TEST(Compare, HungCommandKilledWithWhatItStarted)
 }
 
 // The kit's solver is the one beside dovak_compare, or none: a copy of
-// dovak_compare alone refuses to run, even with a dovak222 on PATH.
+// dovak_compare alone refuses to run, even with a dovak222 on PATH (on
+// Windows, Wine's PATH is its own).
 TEST(Compare, OnlyTheSolverBesideIt)
 {
     skip_under_emulation();
-#ifdef _WIN32
-    GTEST_SKIP() << "PATH is Wine's own there";
-#else
     fs::path box = kit::scratch(), dir = box / "work", alone = box / "alone";
     fs::create_directories(dir);
     fs::create_directories(alone);
-    fs::copy_file(DOVAK_COMPARE, alone / "dovak_compare");
+    const fs::path copy = alone / fs::path(DOVAK_COMPARE).filename();
+    fs::copy_file(DOVAK_COMPARE, copy);
+    fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+#ifndef _WIN32
     const std::string was = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (fs::path(DOVAK222).parent_path().string() + ":" + was).c_str(), 1);
-    kit::Result r = kit::run((alone / "dovak_compare").string(), dir, {.args = {"--runs", "1", solver}});
-    setenv("PATH", was.c_str(), 1);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "dovak_compare: cannot run " + (alone / "dovak222").string() + ": No such file or directory\n");
-    fs::remove_all(box);
 #endif
+    kit::Result r = kit::run(copy.string(), dir, {.args = {"--runs", "1", solver}});
+#ifndef _WIN32
+    setenv("PATH", was.c_str(), 1);
+#endif
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("dovak_compare: cannot run .*alone.dovak222(\\.exe)?: No such file or "
+                                                   "directory\n")))
+        << r.err;
+    fs::remove_all(box);
 }
 
 #ifndef _WIN32

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,19 +30,17 @@ static_assert(sizeof(std::time_t) >= 8, "dovak_compare needs a 64-bit time_t");
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // ---- state
 
 std::int64_t runs = 1000;          // rows to compare
 std::time_t first_seed;            // the first row's seed; the clock by default
-std::string keep;                  // where a difference is kept, or "" for dovak-compare-SEED
+const char *keep = nullptr;        // where a difference is kept, or null for dovak-compare-SEED
 long limit_ms = 10000;             // the command's time for one row
 std::vector<std::string> command;  // the command and its arguments
 std::string command_path;          // the program the command starts, as found
-std::string solver;                // the kit's dovak222, beside this program
-std::string scratch;               // this program's scratch folder, or ""
-std::string kit_dir, command_dir;  // where dovak222 and the command run, in scratch
+std::vector<std::string> solver;   // the kit's dovak222, beside this program, as its own argument list
+std::string kit_dir, command_dir;  // the scratch folders dovak222 and the command run in, or ""
+std::string kit_row, kit_out, kit_err, command_row, command_out, command_err; // their files
 std::string row, expected, output; // this run's row, and the two dovak.out
 
 // ---- ending
@@ -82,19 +79,20 @@ struct progress {
 
 void remove_scratch()
 {
-    if (scratch.empty())
-        return;
-    std::error_code e;
-    fs::remove_all(scratch, e);
-    scratch.clear();
+    for (std::string *dir : {&kit_dir, &command_dir}) {
+        if (!dir->empty())
+            os::remove_tree(*dir);
+        dir->clear();
+    }
 }
 
-// Every end but success says why on one line, and leaves no scratch folder.
-[[noreturn]] void die(const std::string &what, const std::string &why)
+// Every end but success says why on one line, and leaves no scratch
+// folder: what failed, on the file named, and why.
+[[noreturn]] void die(const char *what, const char *file, const char *why)
 {
     shown.erase();
     remove_scratch();
-    std::fprintf(stderr, "dovak_compare: %s: %s\n", what.c_str(), why.c_str());
+    std::fprintf(stderr, "dovak_compare: %s%s: %s\n", what, file, why);
     std::exit(1);
 }
 
@@ -112,10 +110,10 @@ void remove_scratch()
 // programs killed.
 void stop_if_asked()
 {
-    if (int sig = os::interrupted(); sig != 0) {
-        shown.erase();
-        remove_scratch();
-        os::die_of(sig);
+    if (int sig = os::interrupted(); sig != 0) { // untaken 0: interrupted
+        shown.erase();    // unrun: interrupted
+        remove_scratch(); // unrun: interrupted
+        os::die_of(sig);  // unrun: interrupted
     }
 }
 
@@ -148,42 +146,47 @@ long milliseconds_of(const char *s)
     return std::max(1L, static_cast<long>(seconds * 1000 + 0.5));
 }
 
+// --help and --version, and an option it does not know, are answered as
+// every program of the kit answers them.
+[[noreturn]] void answer(char *program, char *argument)
+{
+    char *asked[] = {program, argument, nullptr};
+    kit::take_arguments(2, asked, "dovak_compare", usage); // untaken 0: answered
+    std::exit(2); // unrun: answered
+}
+
 void take_arguments(int argc, char **argv)
 {
     bool seeded = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
-        const std::string a = argv[i];
-        if (a == "--") {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--") == 0) {
             ++i;
             break;
         }
-        if (a == "--help" || a == "--version") {
-            char *asked[] = {argv[0], argv[i], nullptr};
-            kit::take_arguments(2, asked, "dovak_compare", usage);
-        }
-        if (a != "--runs" && a != "--seed" && a != "--keep" && a != "--timeout") {
-            char *unknown[] = {argv[0], argv[i], nullptr};
-            kit::take_arguments(2, unknown, "dovak_compare", usage);
-        }
+        const bool known = std::strcmp(a, "--runs") == 0 || std::strcmp(a, "--seed") == 0 ||
+                           std::strcmp(a, "--keep") == 0 || std::strcmp(a, "--timeout") == 0;
+        if (!known)
+            answer(argv[0], argv[i]);
         if (i + 1 == argc)
-            bad(argv[i], a == "--keep" ? "no folder after it" : "no number after it");
+            bad(a, a[2] == 'k' ? "no folder after it" : "no number after it");
         const char *value = argv[++i];
-        if (a == "--runs") {
+        if (a[2] == 'r') {
             const char *end = value + std::strlen(value);
             auto [at, error] = std::from_chars(value, end, runs);
             if (error != std::errc{} || at != end || runs < 1)
-                bad("--runs", "not a whole number above 0");
-        } else if (a == "--seed") {
+                bad(a, "not a whole number above 0");
+        } else if (a[2] == 's') {
             if (const char *why = random_row::read_seed(value, first_seed))
-                bad("--seed", why);
+                bad(a, why);
             seeded = true;
-        } else if (a == "--keep") {
+        } else if (a[2] == 'k') {
             if (*value == '\0')
-                bad("--keep", "no folder after it");
+                bad(a, "no folder after it");
             keep = value;
         } else if ((limit_ms = milliseconds_of(value)) == -1) {
-            bad("--timeout", "not a number of seconds above 0 and at most 1000000");
+            bad(a, "not a number of seconds above 0 and at most 1000000");
         }
     }
     if (i == argc)
@@ -198,18 +201,24 @@ void take_arguments(int argc, char **argv)
 
 // ---- files
 
-void put(const std::string &path, const std::string &text)
+// A file of the folder dir, and a line of text; running out of memory here
+// ends the program.
+std::string in(const std::string &dir, const char *name) noexcept { return dir + "/" + name; }
+std::string line(const char *text) noexcept { return std::string(text) + kit::eol; }
+
+// Writes a file whole; false, with errno set, where it cannot.
+bool save(const std::string &path, const std::string &text) noexcept
 {
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
-        die("cannot write " + path, std::strerror(errno));
+        return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written)
-        die("cannot write " + path, std::strerror(errno));
+    return std::fclose(f) == 0 && written; // untaken 1: closed
 }
 
-// A file's bytes; false, with errno set, where it cannot be read.
-bool take(const std::string &path, std::string &text)
+// A file's bytes; false, with errno set, where it cannot be read. Neither
+// this nor save throws: running out of memory here ends the program.
+bool take(const std::string &path, std::string &text) noexcept
 {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
@@ -223,76 +232,93 @@ bool take(const std::string &path, std::string &text)
     return !failed;
 }
 
-void remove_file(const std::string &path)
-{
-    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-        die("cannot remove " + path, std::strerror(errno));
-}
-
-// The scratch folder, with a folder for each solver, and the two programs.
+// A scratch folder for each solver, and the two programs. dovak222's
+// folder also holds the two standard errors, out of the command's way.
 void set_up()
 {
-    const std::string own = os::own_folder();
-    if (own.empty())
-        die("cannot find dovak222", "the system does not say where this program is");
-    if (!os::find_program(own + "/dovak222" + os::exe_suffix, solver))
-        die("cannot run " + own + "/dovak222" + os::exe_suffix, std::strerror(errno));
+    solver.push_back(os::own_folder() + "/dovak222" + os::exe_suffix);
+    if (!os::find_program(solver[0], solver[0]))
+        die("cannot run ", solver[0].c_str(), std::strerror(errno));
     if (!os::find_program(command[0], command_path))
-        die("cannot run " + command[0], std::strerror(errno));
-    if (!os::make_scratch(scratch))
-        die("cannot make a scratch folder", std::strerror(errno));
-    kit_dir = scratch + "/dovak222";
-    command_dir = scratch + "/command";
-    std::error_code e;
-    if (!fs::create_directory(kit_dir, e) || !fs::create_directory(command_dir, e))
-        die("cannot make a folder in " + scratch, e.message());
+        die("cannot run ", command[0].c_str(), std::strerror(errno));
+    const std::pair<const char *, std::string *> folders[] = {{"dovak-compare-kit", &kit_dir},
+                                                               {"dovak-compare-command", &command_dir}};
+    for (const auto &[name, dir] : folders)
+        if (!os::make_scratch(name, *dir))
+            die("cannot make a scratch folder", "", std::strerror(errno));
+    kit_row = in(kit_dir, "dovak3.in");
+    kit_out = in(kit_dir, "dovak.out");
+    kit_err = in(kit_dir, "dovak222.err");
+    command_row = in(command_dir, "dovak3.in");
+    command_out = in(command_dir, "dovak.out");
+    command_err = in(kit_dir, "command.err");
 }
 
 // ---- one run
 
+// Keeps what shows a difference in dir: its seed, the row, both outputs
+// (the command's where it wrote one) and the command's standard error; 0,
+// or the errno of what failed. dir must be new.
+int kept_in(const std::string &dir, const char *seed)
+{
+    if (!os::make_folder(dir))
+        return errno;
+    const std::pair<const std::string *, const char *> files[] = {
+        {&kit_row, "dovak3.in"}, {&kit_out, "dovak222.out"}, {&command_out, "command.out"}, {&command_err, "command.err"}};
+    for (const auto &[from, to] : files) {
+        if (!take(*from, output))
+            continue; // the command's output, where it wrote none
+        if (!save(in(dir, to), output)) // untaken 0: kept
+            return errno;               // unrun: kept
+    }
+    return save(in(dir, "seed"), line(seed)) ? 0 : errno; // untaken 1: kept
+}
+
 // Keeps what shows a difference, says what it is, and ends the program.
-[[noreturn]] void differ(std::time_t seed, const std::string &what)
+[[noreturn]] void differ(std::time_t seed, const char *what)
 {
     shown.erase();
-    const std::string s = std::to_string(seed);
-    const std::string dir = keep.empty() ? "dovak-compare-" + s : keep;
-    std::error_code e;
-    bool made = fs::create_directory(dir, e);
-    if (!made && !e)
-        e = std::make_error_code(std::errc::file_exists);
-    if (!e) {
-        auto copy = [&](const std::string &from, const char *to) {
-            if (!e && fs::is_regular_file(from))
-                fs::copy_file(from, dir + "/" + to, e);
-        };
-        copy(kit_dir + "/dovak3.in", "dovak3.in");
-        copy(kit_dir + "/dovak.out", "dovak222.out");
-        copy(command_dir + "/dovak.out", "command.out");
-        copy(scratch + "/command.err", "command.err");
-        if (!e) {
-            std::FILE *f = std::fopen((dir + "/seed").c_str(), "wb");
-            if (f == nullptr || std::fprintf(f, "%s%s", s.c_str(), kit::eol) < 0 || std::fclose(f) != 0)
-                e = std::error_code(errno, std::generic_category());
-        }
-    }
+    char s[32];
+    std::snprintf(s, sizeof s, "%lld", static_cast<long long>(seed));
+    char named[48];
+    std::snprintf(named, sizeof named, "dovak-compare-%s", s);
+    const std::string dir = keep != nullptr ? keep : named;
+    const int e = kept_in(dir, s);
     remove_scratch();
-    if (e)
-        std::fprintf(stderr, "dovak_compare: seed %s: %s; cannot keep it in %s: %s\n", s.c_str(), what.c_str(),
-                     dir.c_str(), std::strerror(e.value()));
+    if (e != 0)
+        std::fprintf(stderr, "dovak_compare: seed %s: %s; cannot keep it in %s: %s\n", s, what, dir.c_str(),
+                     std::strerror(e));
     else
-        std::fprintf(stderr, "dovak_compare: seed %s: %s; kept in %s\n", s.c_str(), what.c_str(), dir.c_str());
+        std::fprintf(stderr, "dovak_compare: seed %s: %s; kept in %s\n", s, what, dir.c_str());
     std::exit(1);
 }
 
-// Where two outputs first differ, as cmp counts: the line, and the byte
-// from the start of the file, both from 1.
-std::string first_difference(const std::string &a, const std::string &b)
+// What a run that ended badly says, on seed's row.
+[[noreturn]] void ended(std::time_t seed, const os::ending &theirs)
 {
-    auto [at, _] = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
-                                 b.begin());
-    const auto byte = at - a.begin();
-    const auto line = std::count(a.begin(), at, '\n') + 1;
-    return "dovak.out differs at line " + std::to_string(line) + ", byte " + std::to_string(byte + 1);
+    char what[160];
+    if (theirs.how == os::ending::timed_out)
+        std::snprintf(what, sizeof what, "the command ran past the timeout of %g s", static_cast<double>(limit_ms) / 1000);
+    else if (theirs.how == os::ending::signalled)
+        std::snprintf(what, sizeof what, "the command was killed by %s", os::ending_text(theirs.code).c_str());
+    else
+        std::snprintf(what, sizeof what, "the command exited with status %lu", theirs.code);
+    differ(seed, what);
+}
+
+// The kit's own solver failed: no difference, and nothing kept. Its own
+// message says why; it ends with a status other than 0 only after one, so
+// where there is none a signal, or on Windows an exception, ended it.
+[[noreturn]] void solver_failed(std::time_t seed, const os::ending &ours)
+{
+    std::string said;
+    take(kit_err, said);
+    said = said.substr(0, said.find('\n'));
+    if (said.empty())                      // untaken 0: silent
+        said = os::ending_text(ours.code); // unrun: silent
+    char what[80];
+    std::snprintf(what, sizeof what, "dovak222 failed on seed %lld", static_cast<long long>(seed));
+    die(what, "", said.c_str());
 }
 
 // Solves the row of one seed with both, and compares; returns only where
@@ -301,51 +327,53 @@ void compare(std::time_t seed)
 {
     random_row::seed(seed);
     random_row::make(row);
-    remove_file(kit_dir + "/dovak.out");
-    remove_file(command_dir + "/dovak.out");
-    put(kit_dir + "/dovak3.in", row);
-    put(command_dir + "/dovak3.in", row);
+    // dovak222 replaces its output, but makes a new one faster: its last
+    // one goes, where it can. The command's must go.
+    std::remove(kit_out.c_str());
+    if (std::remove(command_out.c_str()) != 0 && errno != ENOENT) // untaken 2, 4: removed
+        die("cannot remove ", command_out.c_str(), std::strerror(errno)); // unrun: removed
+    if (!save(kit_row, row))
+        die("cannot write ", kit_row.c_str(), std::strerror(errno));
+    if (!save(command_row, row))
+        die("cannot write ", command_row.c_str(), std::strerror(errno));
 
     // The two run side by side: the command's time is then most of a run's.
     os::child kit, other;
-    if (!os::start(kit, solver, {solver}, kit_dir, scratch + "/dovak222.err"))
-        die("cannot run " + solver, std::strerror(errno));
-    std::vector<std::string> args = command;
-    if (!os::start(other, command_path, args, command_dir, scratch + "/command.err")) {
-        const int why = errno;
-        os::stop(kit);
-        die("cannot run " + command[0], std::strerror(why));
+    if (!os::start(kit, solver[0], solver, kit_dir, kit_err)) // untaken 0: started
+        die("cannot run ", solver[0].c_str(), std::strerror(errno)); // unrun: started
+    if (!os::start(other, command_path, command, command_dir, command_err)) { // untaken 0: started
+        const int why = errno;                                       // unrun: started
+        os::stop(kit);                                               // unrun: started
+        die("cannot run ", command[0].c_str(), std::strerror(why));  // unrun: started
     }
     const os::ending theirs = os::wait(other, limit_ms);
     const os::ending ours = os::wait(kit, -1);
     stop_if_asked();
 
-    if (ours.how != os::ending::exited || ours.code != 0) {
-        std::string said;
-        take(scratch + "/dovak222.err", said);
-        said = said.substr(0, said.find('\n'));
-        if (said.rfind("dovak222: ", 0) == 0)
-            said.erase(0, 10);
-        if (said.empty())
-            said = ours.how == os::ending::exited ? "exit status " + std::to_string(ours.code) : os::ending_text(ours.code);
-        die("dovak222 failed on seed " + std::to_string(seed), said);
+    if (!ours.well())
+        solver_failed(seed, ours);
+    if (!theirs.well())
+        ended(seed, theirs);
+    if (!take(command_out, output)) {
+        char what[160];
+        std::snprintf(what, sizeof what, errno == ENOENT ? "the command wrote no dovak.out" : "cannot read the command's dovak.out: %s",
+                      std::strerror(errno));
+        differ(seed, what);
     }
-    if (theirs.how == os::ending::timed_out) {
-        char limit[32];
-        std::snprintf(limit, sizeof limit, "%g", static_cast<double>(limit_ms) / 1000);
-        differ(seed, "the command ran past the timeout of " + std::string(limit) + " s");
+    if (!take(kit_out, expected)) // untaken 0: solved
+        die("cannot read dovak222's dovak.out", "", std::strerror(errno)); // unrun: solved
+    if (output != expected) {
+        // Where they first differ, as cmp counts: the line, and the byte
+        // from the start of the file, both from 1.
+        const std::size_t n = std::min(output.size(), expected.size());
+        std::size_t at = 0;
+        while (at < n && output[at] == expected[at])
+            ++at;
+        const auto line = std::count(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+        char what[120];
+        std::snprintf(what, sizeof what, "dovak.out differs at line %lld, byte %zu", static_cast<long long>(line), at + 1);
+        differ(seed, what);
     }
-    if (theirs.how == os::ending::signalled)
-        differ(seed, "the command was killed by " + os::ending_text(theirs.code));
-    if (theirs.code != 0)
-        differ(seed, "the command exited with status " + std::to_string(theirs.code));
-    if (!take(command_dir + "/dovak.out", output))
-        differ(seed, errno == ENOENT ? "the command wrote no dovak.out"
-                                     : "cannot read the command's dovak.out: " + std::string(std::strerror(errno)));
-    if (!take(kit_dir + "/dovak.out", expected))
-        die("cannot read dovak222's dovak.out", std::strerror(errno));
-    if (output != expected)
-        differ(seed, first_difference(expected, output));
 }
 
 } // namespace
@@ -354,7 +382,7 @@ int main(int argc, char **argv)
 {
     take_arguments(argc, argv);
     if (!kit::standard_streams())
-        die("cannot open /dev/null", std::strerror(errno));
+        die("cannot open /dev/null", "", std::strerror(errno));
     os::catch_interrupts();
     shown.on = os::on_terminal();
     set_up();

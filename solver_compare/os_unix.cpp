@@ -5,6 +5,7 @@
 
 #include "os.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -44,16 +45,24 @@ int noted = 0; // the interrupt that came, or 0
 bool take_signal(bool wait, std::chrono::steady_clock::time_point deadline)
 {
     const sigset_t set = taken();
-    timespec left{0, 0};
-    if (wait) {
-        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (ns > 0)
-            left = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    }
+    const auto ns = wait ? std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                       deadline - std::chrono::steady_clock::now())
+                                                       .count())
+                         : 0;
+    const timespec left{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     int sig = sigtimedwait(&set, nullptr, &left);
-    if (sig > 0 && sig != SIGCHLD && noted == 0)
-        noted = sig;
+    if (sig != SIGCHLD && sig > 0) // untaken 2: interrupted
+        noted = sig;               // unrun: interrupted
     return sig > 0;
+}
+
+// path from the current folder, so that it is found from any other.
+std::string absolute(const std::string &path)
+{
+    char here[4096];
+    if (path[0] == '/' || getcwd(here, sizeof here) == nullptr)
+        return path;
+    return std::string(here) + "/" + path;
 }
 
 bool executable(const std::string &path)
@@ -72,10 +81,10 @@ bool executable(const std::string &path)
 
 const char *const exe_suffix = "";
 
-bool find_program(const std::string &name, std::string &path)
+bool find_program(const std::string &name, std::string &path) noexcept
 {
     if (name.find('/') != std::string::npos) {
-        path = std::filesystem::absolute(name).string();
+        path = absolute(name);
         return executable(path);
     }
     const char *dirs = std::getenv("PATH");
@@ -84,7 +93,7 @@ bool find_program(const std::string &name, std::string &path)
     for (std::size_t at = 0;;) {
         std::size_t colon = all.find(':', at);
         std::string dir = all.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-        path = std::filesystem::absolute((dir.empty() ? std::string(".") : dir) + "/" + name).string();
+        path = absolute((dir.empty() ? std::string(".") : dir) + "/" + name);
         if (executable(path))
             return true;
         if (errno == EACCES)
@@ -98,7 +107,7 @@ bool find_program(const std::string &name, std::string &path)
 }
 
 bool start(child &c, const std::string &path, const std::vector<std::string> &args, const std::string &dir,
-           const std::string &err)
+           const std::string &err) noexcept
 {
     std::vector<char *> argv;
     for (const std::string &a : args)
@@ -125,39 +134,41 @@ bool start(child &c, const std::string &path, const std::vector<std::string> &ar
     int e = posix_spawn(&pid, path.c_str(), &files, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
-    if (e != 0) {
-        errno = e;
-        return false;
+    if (e != 0) { // untaken 0: started
+        errno = e;    // unrun: started
+        return false; // unrun: started
     }
     c.pid = pid;
     return true;
 }
 
-void stop(child &c)
+void stop(child &c) noexcept
 {
     kill(-static_cast<pid_t>(c.pid), SIGKILL);
     kill(static_cast<pid_t>(c.pid), SIGKILL);
-    int st;
-    while (waitpid(static_cast<pid_t>(c.pid), &st, 0) == -1 && errno == EINTR) {
-    }
+    // The signals that would interrupt the wait are blocked.
+    waitpid(static_cast<pid_t>(c.pid), nullptr, 0);
     c.pid = -1;
 }
 
-ending wait(child &c, long limit_ms)
+ending wait(child &c, long limit_ms) noexcept
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms < 0 ? 0 : limit_ms);
     for (;;) {
         int st;
         pid_t got = waitpid(static_cast<pid_t>(c.pid), &st, WNOHANG);
         if (got == static_cast<pid_t>(c.pid)) {
+            // What it started and left behind goes with its group, as on
+            // Windows with its job. The group's number is not given to
+            // another process while one of the group lives.
+            kill(-static_cast<pid_t>(c.pid), SIGKILL);
             c.pid = -1;
             if (WIFSIGNALED(st))
                 return {ending::signalled, static_cast<unsigned long>(WTERMSIG(st))};
-            // Whatever it started stays in its group: gone with it.
             return {ending::exited, static_cast<unsigned long>(WEXITSTATUS(st))};
         }
-        if (noted != 0) {
-            stop(c);
+        if (noted != 0) {     // untaken 0: interrupted
+            stop(c);          // unrun: interrupted
             return {ending::interrupted, 0};
         }
         if (limit_ms >= 0 && std::chrono::steady_clock::now() >= deadline) {
@@ -171,28 +182,35 @@ ending wait(child &c, long limit_ms)
     }
 }
 
-std::string own_folder()
+std::string own_folder() noexcept
 {
-    std::error_code e;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", e);
-    return e ? std::string() : self.parent_path().string();
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self);
+    if (n <= 0) // untaken 0: proc
+        n = 0;  // unrun: proc
+    std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/'));
 }
 
-bool make_scratch(std::string &path)
+bool make_scratch(const char *name, std::string &path) noexcept
 {
-    std::error_code e;
-    std::string t = std::filesystem::temp_directory_path(e).string() + "/dovak-compare.XXXXXX";
-    if (e) {
-        errno = e.value();
-        return false;
-    }
+    const char *tmp = std::getenv("TMPDIR");
+    std::string t = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + ".XXXXXX";
     if (mkdtemp(t.data()) == nullptr)
         return false;
     path = t;
     return true;
 }
 
-void catch_interrupts()
+bool make_folder(const std::string &path) noexcept { return mkdir(path.c_str(), 0777) == 0; }
+
+void remove_tree(const std::string &path) noexcept
+{
+    std::error_code e;
+    std::filesystem::remove_all(path, e);
+}
+
+void catch_interrupts() noexcept
 {
     // A child's end must reach take_signal, which it would not if SIGCHLD
     // were ignored: its end would go unreported and waitpid fail.
@@ -201,14 +219,15 @@ void catch_interrupts()
     sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
-int interrupted()
+// One look is enough: of the signals pending, the interrupts, of lower
+// numbers, are taken before a child's end.
+int interrupted() noexcept
 {
-    while (noted == 0 && take_signal(false, {})) {
-    }
+    take_signal(false, {});
     return noted;
 }
 
-void die_of(int sig)
+void die_of(int sig) noexcept
 {
     std::signal(sig, SIG_DFL);
     sigset_t one;
@@ -216,12 +235,12 @@ void die_of(int sig)
     sigaddset(&one, sig);
     raise(sig);
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
-    std::_Exit(128 + sig); // where the signal was ignored when the program started
+    std::_Exit(128 + sig); // a signal the program started with ignored, which it then never sees
 }
 
-bool on_terminal() { return isatty(2) != 0; }
+bool on_terminal() noexcept { return isatty(2) != 0; }
 
-std::string ending_text(unsigned long code)
+std::string ending_text(unsigned long code) noexcept
 {
     return "signal " + std::to_string(code) + " (" + strsignal(static_cast<int>(code)) + ")";
 }

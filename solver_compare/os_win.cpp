@@ -102,7 +102,7 @@ bool executable(const std::string &path)
 
 const char *const exe_suffix = ".exe";
 
-bool find_program(const std::string &name, std::string &path)
+bool find_program(const std::string &name, std::string &path) noexcept
 {
     if (name.find_first_of("/\\:") != std::string::npos) {
         path = std::filesystem::absolute(name).string();
@@ -123,7 +123,7 @@ bool find_program(const std::string &name, std::string &path)
 }
 
 bool start(child &c, const std::string &path, const std::vector<std::string> &args, const std::string &dir,
-           const std::string &err)
+           const std::string &err) noexcept
 {
     std::wstring line;
     for (const std::string &a : args)
@@ -181,7 +181,7 @@ bool start(child &c, const std::string &path, const std::vector<std::string> &ar
     return true;
 }
 
-void stop(child &c)
+void stop(child &c) noexcept
 {
     if (c.job != nullptr)
         TerminateJobObject(static_cast<HANDLE>(c.job), 1);
@@ -193,7 +193,7 @@ void stop(child &c)
     c = {};
 }
 
-ending wait(child &c, long limit_ms)
+ending wait(child &c, long limit_ms) noexcept
 {
     HANDLE both[2] = {static_cast<HANDLE>(c.process), woken};
     DWORD got = WaitForMultipleObjects(woken != nullptr ? 2 : 1, both, FALSE,
@@ -217,7 +217,7 @@ ending wait(child &c, long limit_ms)
     return {got == WAIT_TIMEOUT ? ending::timed_out : ending::interrupted, 0};
 }
 
-std::string own_folder()
+std::string own_folder() noexcept
 {
     wchar_t self[32768];
     DWORD n = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
@@ -226,7 +226,7 @@ std::string own_folder()
     return std::filesystem::path(std::wstring(self, n)).parent_path().string();
 }
 
-bool make_scratch(std::string &path)
+bool make_scratch(const char *name, std::string &path) noexcept
 {
     std::error_code e;
     std::filesystem::path t = std::filesystem::temp_directory_path(e);
@@ -236,7 +236,7 @@ bool make_scratch(std::string &path)
     }
     std::mt19937 pick{std::random_device{}() ^ GetCurrentProcessId()};
     for (int tries = 0; tries < 100; ++tries) {
-        std::filesystem::path p = t / ("dovak-compare." + std::to_string(pick() % 1000000000));
+        std::filesystem::path p = t / (name + ("." + std::to_string(pick() % 1000000000)));
         if (std::filesystem::create_directory(p, e)) {
             path = p.string();
             return true;
@@ -250,19 +250,34 @@ bool make_scratch(std::string &path)
     return false;
 }
 
-void catch_interrupts()
+bool make_folder(const std::string &path) noexcept
+{
+    if (CreateDirectoryW(wide(path).c_str(), nullptr))
+        return true;
+    DWORD e = GetLastError();
+    errno = e == ERROR_ALREADY_EXISTS ? EEXIST : errno_of(e);
+    return false;
+}
+
+void remove_tree(const std::string &path) noexcept
+{
+    std::error_code e;
+    std::filesystem::remove_all(std::filesystem::path(wide(path)), e);
+}
+
+void catch_interrupts() noexcept
 {
     woken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(on_console, TRUE);
 }
 
-int interrupted() { return static_cast<int>(noted); }
+int interrupted() noexcept { return static_cast<int>(noted); }
 
-void die_of(int) { std::exit(130); }
+void die_of(int) noexcept { std::exit(130); }
 
-bool on_terminal() { return _isatty(2) != 0; }
+bool on_terminal() noexcept { return _isatty(2) != 0; }
 
-std::string ending_text(unsigned long code)
+std::string ending_text(unsigned long code) noexcept
 {
     char hex[32];
     std::snprintf(hex, sizeof hex, "exception 0x%08lX", code);

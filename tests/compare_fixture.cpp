@@ -1,6 +1,7 @@
 // Solvers for dovak_compare's tests, good and bad, one a mode:
 //   model         solves dovak3.in with the tests' plain model of dovak222
 //   wrong         the same, but one digit off where the row's count ends in 3
+//   short         the model, its last byte cut off
 //   record LOG    the model, with each dovak3.in added to the file LOG
 //   crash         dies of an illegal instruction
 //   hang          starts a copy of itself that sleeps, says its process
@@ -9,6 +10,7 @@
 //   silent        writes nothing
 //   fail          says so on standard error and exits 1
 //   folder        makes dovak.out a folder
+//   clobber       the model, then a folder in place of dovak3.in
 #include "generated_row.hpp"
 #include "solver_model.hpp"
 
@@ -83,6 +85,10 @@ int main(int argc, char **argv)
             out[at] = out[at] == '9' ? '1' : static_cast<char>(out[at] + 1);
         }
         write(out);
+    } else if (mode == "short") {
+        std::string out = solved(values);
+        out.pop_back();
+        write(out);
     } else if (mode == "record" && argc > 2) {
         std::ofstream(argv[2], std::ios::binary | std::ios::app) << read("dovak3.in", std::ios::binary);
         write(solved(values));
@@ -105,6 +111,10 @@ int main(int argc, char **argv)
     } else if (mode == "fail") {
         std::fprintf(stderr, "compare_fixture: cannot solve\n");
         return 1;
+    } else if (mode == "clobber") {
+        write(solved(values));
+        std::filesystem::remove("dovak3.in");
+        std::filesystem::create_directory("dovak3.in");
     } else if (mode == "folder") {
         std::filesystem::create_directory("dovak.out");
     } else {

@@ -116,6 +116,12 @@ std::vector<Case> cases()
         stops("a solver that makes dovak.out a folder", {"folder"}, 11,
               "cannot read the command's dovak.out: Is a directory"),
 #endif
+        // An output cut short differs where it ends.
+        {.name = "a solver that stops short",
+         .want = {kit::dir("kept"), kit::file("kept/seed", "14\n")},
+         .status = 1,
+         .err = "dovak_compare: seed 14: dovak\\.out differs at line [0-9]+, byte [0-9]+; kept in kept\n",
+         .args = {"--keep", "kept", "--seed", "14", fixture, "short"}},
         {.name = "kept in dovak-compare-SEED by default",
          .want = {kit::dir("dovak-compare-12"), kit::file("dovak-compare-12/seed", "12\n"),
                   kit::file("dovak-compare-12/command.err", "compare_fixture: cannot solve\n")},
@@ -146,15 +152,23 @@ std::vector<Case> cases()
         // The kit's own solver fails: not a difference, and nothing kept.
         kit::with_file_limit({.name = "dovak222 past the file-size limit",
                               .status = 1,
-                              .err = "dovak_compare: dovak222 failed on seed [0-9]+: cannot write dovak\\.out: File too "
-                                     "large\n",
+                              .err = "dovak_compare: dovak222 failed on seed [0-9]+: dovak222: cannot write dovak\\.out: "
+                                     "File too large\n",
                               .args = {"--runs", "100", "--seed", "1", solver}},
                              45000),
+        // The row of seed 3 has 19987 items (glibc's generator, the only
+        // one a limit on file size is set for), 39981 bytes: past the limit,
+        // which the counts of the coverage build are not.
         kit::with_file_limit({.name = "dovak3.in past the file-size limit",
                               .status = 1,
-                              .err = "dovak_compare: cannot write .+/dovak222/dovak3\\.in: File too large\n",
-                              .args = {"--runs", "1", solver}},
-                             100),
+                              .err = "dovak_compare: cannot write .+/dovak-compare-kit\\.[^/]+/dovak3\\.in: File too large\n",
+                              .args = {"--runs", "1", "--seed", "3", solver}},
+                             30000),
+        // The row goes to the command's folder afresh each time.
+        {.name = "a solver that leaves a folder in place of its row",
+         .status = 1,
+         .err = "dovak_compare: cannot write .+dovak-compare-command\\.[^/\\\\]+.dovak3\\.in: (Is a directory|Permission denied)\n",
+         .args = {"--runs", "3", fixture, "clobber"}},
         {.name = "standard input closed, no /dev/null",
          .status = 1,
          .err = "dovak_compare: cannot open /dev/null: No such file or directory\n",
@@ -380,6 +394,59 @@ TEST(Compare, OnlyTheSolverBesideIt)
 }
 
 #ifndef _WIN32
+// A command is looked for as a shell looks: on each folder of PATH in turn,
+// the current folder for an empty one, past a file of its name that may not
+// be run, which is said only where no other is found.
+TEST(Compare, CommandOnPath)
+{
+    skip_under_emulation();
+    kit::Scratch s;
+    fs::create_directories(s.box / "first");
+    fs::create_directories(s.box / "second");
+    kit::spill_file(s.box / "first" / "solver", "#!/bin/sh\n");
+    fs::permissions(s.box / "first" / "solver", fs::perms(0644));
+    fs::copy_file(COMPARE_FIXTURE, s.box / "second" / "solver");
+    fs::copy_file(COMPARE_FIXTURE, s.dir / "here");
+    const std::string was = std::getenv("PATH") ? std::getenv("PATH") : "";
+    auto with_path = [&](const std::string &path, const char *name) {
+        setenv("PATH", path.c_str(), 1);
+        kit::Result r = kit::run(DOVAK_COMPARE, s.dir, {.args = {"--runs", "3", name, "model"}});
+        setenv("PATH", was.c_str(), 1);
+        return r;
+    };
+    const std::string first = (s.box / "first").string(), second = (s.box / "second").string();
+    kit::Result r = with_path(first + ":" + second, "solver");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = with_path(first, "solver");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dovak_compare: cannot run solver: Permission denied\n");
+    r = with_path(first + "::" + second, "here");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = with_path(first, "here");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dovak_compare: cannot run here: No such file or directory\n");
+    // Without PATH, the system's folders, which hold true: a solver that
+    // writes nothing.
+    unsetenv("PATH");
+    r = kit::run(DOVAK_COMPARE, s.dir, {.args = {"--keep", "kept", "--seed", "1", "true"}});
+    setenv("PATH", was.c_str(), 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dovak_compare: seed 1: the command wrote no dovak.out; kept in kept\n");
+}
+
+// A command named from the current folder, where that folder is gone, is
+// nowhere to be found.
+TEST(Compare, CurrentFolderGone)
+{
+    skip_under_emulation();
+    kit::Scratch s;
+    fs::create_directory(s.dir / "gone");
+    const std::string line = "cd gone && rmdir ../gone && exec \"$0\" --runs 1 ./solver";
+    kit::Result r = kit::run("/bin/sh", s.dir, {.args = {"-c", line, DOVAK_COMPARE}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dovak_compare: cannot run ./solver: No such file or directory\n");
+}
+
 // Where the scratch folder cannot be made, nothing runs.
 TEST(Compare, NoFolderForScratch)
 {
@@ -390,6 +457,10 @@ TEST(Compare, NoFolderForScratch)
     const std::string before = was != nullptr ? was : "";
     setenv("TMPDIR", (box / "none").c_str(), 1);
     kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--runs", "1", solver}});
+    // An empty TMPDIR is none: /tmp.
+    setenv("TMPDIR", "", 1);
+    kit::Result empty = kit::run(DOVAK_COMPARE, dir, {.args = {"--runs", "1", solver}});
+    EXPECT_EQ(empty.status, 0) << empty.err;
     if (was != nullptr)
         setenv("TMPDIR", before.c_str(), 1);
     else
@@ -519,23 +590,19 @@ TEST(Compare, WordsMatchTheProgram)
     // What the rows say, and the tests above.
     std::vector<std::string> said = {
         "dovak_compare: seed 1017: dovak.out differs at line 1, byte 4410; kept in kept",
-        "dovak_compare: dovak222 failed on seed 6: cannot write dovak.out: File too large",
-        "dovak_compare: cannot write /tmp/dovak-compare.x/dovak222/dovak3.in: File too large",
+        "dovak_compare: dovak222 failed on seed 6: dovak222: cannot write dovak.out: File too large",
+        "dovak_compare: cannot write /tmp/dovak-compare-kit.x/dovak3.in: File too large",
         "dovak_compare: cannot make a scratch folder: No such file or directory",
     };
     for (const Case &c : cases())
         if (std::string line = line_of(c.err); !line.empty())
             said.push_back(line.substr(0, line.size() - 1));
     const std::set<std::string> unseen = {
-        // Its folder is the program's own scratch folder, just made.
-        "dovak_compare: cannot make a folder in <folder>: <reason>",
         // What the command leaves there in its place is said first, when
         // its dovak.out is read: a folder, say.
         "dovak_compare: cannot remove <file>: <reason>",
         // dovak222 has just ended well, so its dovak.out is there.
         "dovak_compare: cannot read dovak222's dovak.out: <reason>",
-        // Linux has /proc/self/exe and Windows GetModuleFileNameW.
-        "dovak_compare: cannot find dovak222: the system does not say where this program is",
     };
     for (const std::string &m : readme) {
         std::regex p(pattern_of(m));

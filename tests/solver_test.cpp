@@ -324,6 +324,11 @@ std::vector<Case> make_cases()
               "cannot open dovak3.in: No such file or directory \\(dovak\\.in is here: copy it to dovak3\\.in\\)"));
     add(fails("no input, a folder dovak.in beside it", {kit::dir("dovak.in")},
               "cannot open dovak3.in: No such file or directory"));
+#ifndef _WIN32 // where there are no symbolic links
+    add(fails("input a link to itself, the generator's row beside it",
+              {kit::link("dovak3.in", "dovak3.in"), kit::file("dovak.in", row("101"))},
+              "cannot open dovak3.in: Too many levels of symbolic links"));
+#endif
 #ifdef _WIN32
     add(fails("input is a directory", {kit::dir("dovak3.in")}, "cannot open dovak3.in: Permission denied"));
 #else

@@ -236,7 +236,10 @@ bool make_scratch(const char *name, std::string &path) noexcept
     }
     std::mt19937 pick{std::random_device{}() ^ GetCurrentProcessId()};
     for (int tries = 0; tries < 100; ++tries) {
-        std::filesystem::path p = t / (name + ("." + std::to_string(pick() % 1000000000)));
+        std::string leaf = name;
+        leaf += '.';
+        leaf += std::to_string(pick() % 1000000000);
+        std::filesystem::path p = t / leaf;
         if (std::filesystem::create_directory(p, e)) {
             path = p.string();
             return true;

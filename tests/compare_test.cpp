@@ -84,24 +84,24 @@ Case stops(std::string name, std::vector<std::string> mode, int seed, const std:
     args.push_back(fixture);
     args.insert(args.end(), mode.begin(), mode.end());
     want.insert(want.begin(), {kit::dir("kept"), kit::file("kept/seed", std::to_string(seed) + "\n")});
-    return {.name = std::move(name), .want = want, .status = 1, .err = differs(seed, what), .args = args};
+    return {.name = std::move(name), .want = want, .status = 1, .err = differs(seed, what), .how = {.args = args}};
 }
 
 Case refused(std::string name, std::vector<std::string> args, const std::string &why, const char *option = nullptr)
 {
     std::string line = option ? "dovak_compare: bad " + std::string(option) + ": " + why : "dovak_compare: " + why;
-    return {.name = std::move(name), .status = 2, .err = literal(line + try_help) + "\n", .args = std::move(args)};
+    return {.name = std::move(name), .status = 2, .err = literal(line + try_help) + "\n", .how = {.args = std::move(args)}};
 }
 
 std::vector<Case> cases()
 {
     std::vector<Case> t = {
         // Alike: silent, exit status 0, and nothing left behind.
-        {.name = "the kit's solver itself", .args = {"--runs", "30", "--seed", "1", solver}},
-        {.name = "the plain model, from the clock", .args = {"--runs", "30", fixture, "model"}},
-        {.name = "the plain model, seeds below zero", .args = {"--runs", "10", "--seed", "-5", fixture, "model"}},
-        {.name = "the last seeds the clock holds", .args = {"--runs", "2", "--seed", "9223372036854775806", solver}},
-        {.name = "the command after --", .args = {"--runs", "2", "--", solver}},
+        {.name = "the kit's solver itself", .how = {.args = {"--runs", "30", "--seed", "1", solver}}},
+        {.name = "the plain model, from the clock", .how = {.args = {"--runs", "30", fixture, "model"}}},
+        {.name = "the plain model, seeds below zero", .how = {.args = {"--runs", "10", "--seed", "-5", fixture, "model"}}},
+        {.name = "the last seeds the clock holds", .how = {.args = {"--runs", "2", "--seed", "9223372036854775806", solver}}},
+        {.name = "the command after --", .how = {.args = {"--runs", "2", "--", solver}}},
         // Differences: the first stops the run and is kept.
         stops("a solver that crashes", {"crash"}, 7, "the command was killed by " + crashed),
         stops("a solver that hangs", {"sleep"}, 8, "the command ran past the timeout of 0.5 s"),
@@ -121,40 +121,40 @@ std::vector<Case> cases()
          .want = {kit::dir("kept"), kit::file("kept/seed", "14\n")},
          .status = 1,
          .err = "dovak_compare: seed 14: dovak\\.out differs at line [0-9]+, byte [0-9]+; kept in kept\n",
-         .args = {"--keep", "kept", "--seed", "14", fixture, "short"}},
+         .how = {.args = {"--keep", "kept", "--seed", "14", fixture, "short"}}},
         {.name = "kept in dovak-compare-SEED by default",
          .want = {kit::dir("dovak-compare-12"), kit::file("dovak-compare-12/seed", "12\n"),
                   kit::file("dovak-compare-12/command.err", "compare_fixture: cannot solve\n")},
          .status = 1,
          .err = differs(12, "the command exited with status 1", "dovak-compare-12"),
-         .args = {"--seed", "12", fixture, "fail"}},
+         .how = {.args = {"--seed", "12", fixture, "fail"}}},
         {.name = "the folder to keep in there already",
          .given = {kit::dir("kept")},
          .want = {kit::dir("kept"), kit::none("kept/seed")},
          .status = 1,
          .err = literal("dovak_compare: seed 13: the command wrote no dovak.out; cannot keep it in kept: File exists") +
                 "\n",
-         .args = {"--keep", "kept", "--seed", "13", fixture, "silent"}},
+         .how = {.args = {"--keep", "kept", "--seed", "13", fixture, "silent"}}},
         // Commands that cannot be run: said before any row.
         {.name = "a command that is not there",
          .status = 1,
          .err = "dovak_compare: cannot run \\./no-such-solver: No such file or directory\n",
-         .args = {"./no-such-solver"}},
+         .how = {.args = {"./no-such-solver"}}},
         {.name = "a command on no folder of PATH",
          .status = 1,
          .err = "dovak_compare: cannot run no-such-solver-anywhere: No such file or directory\n",
-         .args = {"no-such-solver-anywhere"}},
+         .how = {.args = {"no-such-solver-anywhere"}}},
         {.name = "a folder as the command",
          .given = {kit::dir("solver")},
          .status = 1,
          .err = "dovak_compare: cannot run \\./solver: Permission denied\n",
-         .args = {"./solver"}},
+         .how = {.args = {"./solver"}}},
         // The kit's own solver fails: not a difference, and nothing kept.
         kit::with_file_limit({.name = "dovak222 past the file-size limit",
                               .status = 1,
                               .err = "dovak_compare: dovak222 failed on seed [0-9]+: dovak222: cannot write dovak\\.out: "
                                      "File too large\n",
-                              .args = {"--runs", "100", "--seed", "1", solver}},
+                              .how = {.args = {"--runs", "100", "--seed", "1", solver}}},
                              45000),
         // The row of seed 3 has 19987 items (glibc's generator, the only
         // one a limit on file size is set for), 39981 bytes: past the limit,
@@ -162,19 +162,17 @@ std::vector<Case> cases()
         kit::with_file_limit({.name = "dovak3.in past the file-size limit",
                               .status = 1,
                               .err = "dovak_compare: cannot write .+/dovak-compare-kit\\.[^/]+/dovak3\\.in: File too large\n",
-                              .args = {"--runs", "1", "--seed", "3", solver}},
+                              .how = {.args = {"--runs", "1", "--seed", "3", solver}}},
                              30000),
         // The row goes to the command's folder afresh each time.
         {.name = "a solver that leaves a folder in place of its row",
          .status = 1,
          .err = "dovak_compare: cannot write .+dovak-compare-command\\.[^/\\\\]+.dovak3\\.in: (Is a directory|Permission denied)\n",
-         .args = {"--runs", "3", fixture, "clobber"}},
+         .how = {.args = {"--runs", "3", fixture, "clobber"}}},
         {.name = "standard input closed, no /dev/null",
          .status = 1,
          .err = "dovak_compare: cannot open /dev/null: No such file or directory\n",
-         .closed = 0,
-         .args = {"--runs", "1", solver},
-         .no_dev = true},
+         .how = {.closed = 0, .args = {"--runs", "1", solver}, .no_dev = true}},
         // Bad command lines: exit status 2, one line, nothing touched.
         refused("no command", {}, "no command to compare with dovak222"),
         refused("options and no command", {"--runs", "5"}, "no command to compare with dovak222"),
@@ -191,21 +189,20 @@ std::vector<Case> cases()
                 "the last seed would be past the clock's range", "--runs"),
         refused("an unknown option", {"--hlep", solver}, "unknown argument '--hlep'"),
         refused("an unknown option of two lines", {"--ru\nns", "5", solver}, "unknown argument '--ru\\nns'"),
-        {.name = "--help", .args = {"--help"}, .out = "Usage: dovak_compare \\[--help \\| --version\\]\n[\\s\\S]*"},
-        {.name = "--help after an option", .args = {"--runs", "5", "--help"}, .out = "Usage: dovak_compare [\\s\\S]*"},
-        {.name = "--version", .args = {"--version"}, .out = "dovak_compare \\(dovak kit\\) " + literal(KIT_VERSION) + "\n"},
+        {.name = "--help", .out = "Usage: dovak_compare \\[--help \\| --version\\]\n[\\s\\S]*", .how = {.args = {"--help"}}},
+        {.name = "--help after an option", .out = "Usage: dovak_compare [\\s\\S]*", .how = {.args = {"--runs", "5", "--help"}}},
+        {.name = "--version", .out = "dovak_compare \\(dovak kit\\) " + literal(KIT_VERSION) + "\n", .how = {.args = {"--version"}}},
         {.name = "--help on a full disk",
          .status = 1,
          .err = "dovak_compare: cannot write standard output: No space left on device\n",
-         .args = {"--help"},
-         .out_full = true},
+         .how = {.args = {"--help"}, .out_full = true}},
     };
 #ifndef _WIN32 // where a file has no mode to run it by
     t.push_back({.name = "a command that may not be run",
                  .given = {kit::with_mode(kit::file("solver.sh", "#!/bin/sh\n"), 0644)},
                  .status = 1,
                  .err = "dovak_compare: cannot run \\./solver\\.sh: Permission denied\n",
-                 .args = {"./solver.sh"}});
+                 .how = {.args = {"./solver.sh"}}});
 #endif
     for (const char *runs : {"0", "-1", "x", "1.5", " 5", "99999999999999999999", ""})
         t.push_back(refused("--runs '" + std::string(runs) + "'", {"--runs", runs, solver}, "not a whole number above 0",

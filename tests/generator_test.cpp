@@ -164,13 +164,13 @@ std::vector<kit::Case> unknown()
          .given = {kit::file("dovak.in", "1\n1 ")},
          .status = 1,
          .err = "dovak_helper: cannot open dovak.in: Input/output error\n",
-         .stop = {.at = S::at_stat, .error = EIO}},
+         .how = {.stop = {.at = S::at_stat, .error = EIO}}},
         {.name = "dovak.in a link to a file that cannot be looked at",
          .given = {kit::file("real.in", "1\n1 "), kit::link("dovak.in", "real.in")},
          .want = {kit::link("dovak.in", "real.in")},
          .status = 1,
          .err = "dovak_helper: cannot write dovak.in: Input/output error\n",
-         .stop = {.at = S::at_stat, .error = EIO}},
+         .how = {.stop = {.at = S::at_stat, .error = EIO}}},
     };
 #endif
 }
@@ -206,20 +206,28 @@ std::vector<kit::Case> bad_seeds()
         std::string name = "bad seed " + std::to_string(t.size() + 1) + ":";
         for (const std::string &a : args)
             name += " '" + a + "'";
-        t.push_back({.name = name, .given = {old_row()}, .status = 2, .err = err, .args = args});
+        t.push_back({.name = name, .given = {old_row()}, .status = 2, .err = err, .how = {.args = args}});
     }
     // What --seed leaves is an argument as any other.
-    t.push_back({.name = "--seed then an unknown argument", .given = {old_row()}, .status = 2,
+    t.push_back({.name = "--seed then an unknown argument",
+                 .given = {old_row()},
+                 .status = 2,
                  .err = "dovak_helper: unknown argument '-x' \\(try 'dovak_helper --help'\\)\n",
-                 .args = {"--seed", "5", "-x"}});
-    t.push_back({.name = "--seed then --help", .given = {old_row()}, .args = {"--seed", "5", "--help"},
-                 .out = "Usage: dovak_helper [\\s\\S]*--seed S[\\s\\S]*"});
-    t.push_back({.name = "--version then --seed", .given = {old_row()}, .args = {"--version", "--seed", "5"},
-                 .out = "dovak_helper \\(dovak kit\\) .*\n"});
+                 .how = {.args = {"--seed", "5", "-x"}}});
+    t.push_back({.name = "--seed then --help",
+                 .given = {old_row()},
+                 .out = "Usage: dovak_helper [\\s\\S]*--seed S[\\s\\S]*",
+                 .how = {.args = {"--seed", "5", "--help"}}});
+    t.push_back({.name = "--version then --seed",
+                 .given = {old_row()},
+                 .out = "dovak_helper \\(dovak kit\\) .*\n",
+                 .how = {.args = {"--version", "--seed", "5"}}});
     // Good seeds write a row, whatever the clock's value.
     for (const char *seed : {"0", "-1", "9223372036854775807", "-9223372036854775808"})
-        t.push_back({.name = std::string("--seed ") + seed, .given = {old_row()}, .want = {kit::row("dovak.in")},
-                     .args = {"--seed", seed}});
+        t.push_back({.name = std::string("--seed ") + seed,
+                     .given = {old_row()},
+                     .want = {kit::row("dovak.in")},
+                     .how = {.args = {"--seed", seed}}});
     return t;
 }
 
@@ -242,8 +250,7 @@ std::vector<kit::Case> cases()
          .given = {kit::file("dovak.in", "1\n1 ")},
          .status = 1,
          .err = "dovak_helper: cannot open /dev/null: No such file or directory\n",
-         .closed = 0,
-         .no_dev = true},
+         .how = {.closed = 0, .no_dev = true}},
     };
     for (const std::vector<kit::Case> &more :
          {written(), unknown(), bad_seeds(), kit::replacement_cases(kit::generator()),

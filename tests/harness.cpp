@@ -1113,7 +1113,7 @@ static bool documented_error(const std::string &err)
 
 bool fault(const Case &c)
 {
-    bool full_disk = c.out_full;
+    bool full_disk = c.how.out_full;
     bool owner = false;
     for (const Entry &e : c.given) {
         full_disk = full_disk || (e.kind == Entry::link && e.text.str() == "/dev/full");
@@ -1122,9 +1122,9 @@ bool fault(const Case &c)
     bool attributes = c.folder_flags != 0;
     for (const Entry &e : c.given)
         attributes = attributes || e.flags != 0 || !e.xattrs.empty();
-    return full_disk || owner || attributes || c.memory_mib != 0 || c.file_bytes >= 0 || c.closed != -1 ||
-           c.unprivileged_in != -1 || c.stop.at != Stop::never || !c.refused.empty() || c.read_only || c.no_dev ||
-           c.no_proc || !c.bound.empty() || c.no_inode_left;
+    return full_disk || owner || attributes || c.how.memory_mib != 0 || c.how.file_bytes >= 0 || c.how.closed != -1 ||
+           c.unprivileged_in != -1 || c.how.stop.at != Stop::never || !c.how.refused.empty() || c.how.read_only || c.how.no_dev ||
+           c.how.no_proc || !c.bound.empty() || c.no_inode_left;
 }
 
 std::vector<Case> faults_of(const std::vector<Case> &table, bool faults)
@@ -1152,37 +1152,56 @@ std::vector<Case> argument_cases(const std::string &program, const std::vector<E
         return literal(program + ": unknown argument '" + arg + "' (try '" + program + " --help')") + "\n";
     };
     return {
-        {.name = "--help", .given = given, .args = {"--help"}, .out = usage},
-        {.name = "--help in an empty folder", .args = {"--help"}, .out = usage},
-        {.name = "--version", .given = given, .args = {"--version"}, .out = version},
-        {.name = "--version then --help", .given = given, .args = {"--version", "--help"}, .out = version},
-        {.name = "an unknown argument", .given = given, .status = 2, .err = unknown("--hlep"), .args = {"--hlep"}},
-        {.name = "an unknown argument after --help", .given = given, .status = 2, .err = unknown("-x"),
-         .args = {"--help", "-x"}},
-        {.name = "an unknown argument in an empty folder", .status = 2, .err = unknown("-h"), .args = {"-h"}},
+        {.name = "--help", .given = given, .out = usage, .how = {.args = {"--help"}}},
+        {.name = "--help in an empty folder", .out = usage, .how = {.args = {"--help"}}},
+        {.name = "--version", .given = given, .out = version, .how = {.args = {"--version"}}},
+        {.name = "--version then --help", .given = given, .out = version, .how = {.args = {"--version", "--help"}}},
+        {.name = "an unknown argument", .given = given, .status = 2, .err = unknown("--hlep"), .how = {.args = {"--hlep"}}},
+        {.name = "an unknown argument after --help",
+         .given = given,
+         .status = 2,
+         .err = unknown("-x"),
+         .how = {.args = {"--help", "-x"}}},
+        {.name = "an unknown argument in an empty folder", .status = 2, .err = unknown("-h"), .how = {.args = {"-h"}}},
 #ifndef _WIN32 // the test process itself dies there matching so long a pattern with std::regex
-        {.name = "an unknown argument of 5000 bytes, shown whole", .given = given, .status = 2,
-         .err = unknown(std::string(5000, 'x')), .args = {std::string(5000, 'x')}},
+        {.name = "an unknown argument of 5000 bytes, shown whole",
+         .given = given,
+         .status = 2,
+         .err = unknown(std::string(5000, 'x')),
+         .how = {.args = {std::string(5000, 'x')}}},
 #endif
-        {.name = "an unknown argument with a space in it", .given = given, .status = 2, .err = unknown("--help me"),
-         .args = {"--help me"}},
-        {.name = "an unknown argument of two lines, shown on one", .given = given, .status = 2,
-         .err = unknown("--he\\nlp"), .args = {"--he\nlp"}},
-        {.name = "an unknown argument with a tab, a CR and terminal escapes", .given = given, .status = 2,
-         .err = unknown("\\t\\r\\x1b[31mred\\x7f"), .args = {"\t\r\x1b[31mred\x7f"}},
+        {.name = "an unknown argument with a space in it",
+         .given = given,
+         .status = 2,
+         .err = unknown("--help me"),
+         .how = {.args = {"--help me"}}},
+        {.name = "an unknown argument of two lines, shown on one",
+         .given = given,
+         .status = 2,
+         .err = unknown("--he\\nlp"),
+         .how = {.args = {"--he\nlp"}}},
+        {.name = "an unknown argument with a tab, a CR and terminal escapes",
+         .given = given,
+         .status = 2,
+         .err = unknown("\\t\\r\\x1b[31mred\\x7f"),
+         .how = {.args = {"\t\r\x1b[31mred\x7f"}}},
 #ifndef _WIN32 // where the ANSI code page prints 0x80-0x9f as letters
-        {.name = "an unknown argument with C1 controls, raw and in UTF-8", .given = given, .status = 2,
+        {.name = "an unknown argument with C1 controls, raw and in UTF-8",
+         .given = given,
+         .status = 2,
          .err = unknown("\\x9b31m\\xc2\\x9b0m\\x80\\x9f\xc2\xa0\xc2"),
-         .args = {"\x9b" "31m\xc2\x9b" "0m\x80\x9f\xc2\xa0\xc2"}},
+         .how = {.args = {"\x9b" "31m\xc2\x9b" "0m\x80\x9f\xc2\xa0\xc2"}}},
 #endif
 #ifdef _WIN32
-        {.name = "/? on Windows", .given = given, .args = {"/?"}, .out = usage},
+        {.name = "/? on Windows", .given = given, .out = usage, .how = {.args = {"/?"}}},
 #else
-        {.name = "/? elsewhere", .given = given, .status = 2, .err = unknown("/?"), .args = {"/?"}},
+        {.name = "/? elsewhere", .given = given, .status = 2, .err = unknown("/?"), .how = {.args = {"/?"}}},
 #endif
-        {.name = "--help on a full disk", .given = given, .status = 1,
+        {.name = "--help on a full disk",
+         .given = given,
+         .status = 1,
          .err = literal(program + ": cannot write standard output: No space left on device") + "\n",
-         .args = {"--help"}, .out_full = true},
+         .how = {.args = {"--help"}, .out_full = true}},
     };
 }
 
@@ -1220,7 +1239,7 @@ void check_messages(const std::string &program, const std::vector<Case> &table, 
     std::vector<std::string> fill = {"No such file or directory", "Permission denied", "Is a directory",
                                      "No space left on device", "File too large", "Invalid argument"};
     for (const Case &c : table)
-        fill.insert(fill.end(), c.args.begin(), c.args.end());
+        fill.insert(fill.end(), c.how.args.begin(), c.how.args.end());
     for (const std::string &m : in_readme) {
         std::string seen_by;
         std::size_t open = m.find('<'), close = m.find('>', open);
@@ -1446,32 +1465,33 @@ struct held_file {
 
 void check(const std::string &prog, const Case &c)
 {
-    long memory_mib = c.memory_mib;
+    How how = c.how;
+    how.unprivileged = c.unprivileged_in != -1;
     if (!can_limit_memory()) {
-        if (memory_mib != 0 && c.status != 0)
+        if (how.memory_mib != 0 && c.status != 0)
             GTEST_SKIP() << no_memory_limit();
-        memory_mib = 0;
+        how.memory_mib = 0;
     }
 #ifdef _WIN32
     if (c.unprivileged_in != -1)
         GTEST_SKIP() << "permission bits do not apply on Windows";
-    if (c.file_bytes >= 0)
+    if (c.how.file_bytes >= 0)
         GTEST_SKIP() << "no limit on file size can be set here";
-    if (c.stop.at > Stop::after_ms)
+    if (c.how.stop.at > Stop::after_ms)
         GTEST_SKIP() << "no system call to stop a Windows program at";
-    if (!c.refused.empty())
+    if (!c.how.refused.empty())
         GTEST_SKIP() << "no system calls to refuse a Windows program (and its new output always has a name)";
-    if (c.read_only)
+    if (c.how.read_only)
         GTEST_SKIP() << "no read-only mount of a folder on Windows";
-    if (c.closed != -1)
+    if (c.how.closed != -1)
         GTEST_SKIP() << "no closed standard streams on Windows";
-    if (c.no_dev)
+    if (c.how.no_dev)
         GTEST_SKIP() << "no /dev to hide on Windows";
-    if (c.ignored != 0)
+    if (c.how.ignored != 0)
         GTEST_SKIP() << "no signals to ignore on Windows";
-    if (c.terminal)
+    if (c.how.terminal)
         GTEST_SKIP() << "no terminal to give a Windows program here";
-    if (c.out_full)
+    if (c.how.out_full)
         GTEST_SKIP() << "no /dev/full for standard output on Windows";
     for (const Entry &e : c.given)
         if (e.kind == Entry::link)
@@ -1493,7 +1513,7 @@ void check(const std::string &prog, const Case &c)
 #endif
     }
 #ifdef _WIN32
-    if (c.folder_flags != 0 || !c.bound.empty() || c.no_inode_left || c.no_proc)
+    if (c.folder_flags != 0 || !c.bound.empty() || c.no_inode_left || c.how.no_proc)
         GTEST_SKIP() << "no inode flags, mounts of a test's own nor /proc on Windows";
 #else
     if ((flags & (inode::append_only | inode::immutable)) != 0 && geteuid() != 0)
@@ -1530,21 +1550,7 @@ void check(const std::string &prog, const Case &c)
 
     Result r;
     try {
-        r = run(prog, dir,
-                {.unprivileged = c.unprivileged_in != -1,
-                 .memory_mib = memory_mib,
-                 .file_bytes = c.file_bytes,
-                 .closed = c.closed,
-                 .xfsz_default = c.xfsz_default,
-                 .stop = c.stop,
-                 .args = c.args,
-                 .out_full = c.out_full,
-                 .refused = c.refused,
-                 .read_only = c.read_only,
-                 .no_dev = c.no_dev,
-                 .ignored = c.ignored,
-                 .no_proc = c.no_proc,
-                 .terminal = c.terminal});
+        r = run(prog, dir, how);
     } catch (const unsupported &e) {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         mounts.leave();

@@ -198,16 +198,11 @@ inline std::string signal_name(int sig)
     }
 }
 
-// A row of a table; rows past the first five fields name theirs.
-struct Case {
-    std::string name = {};
-    std::vector<Entry> given = {}; // the directory before the run
-    std::vector<Entry> want = {};  // files that must then hold exactly this text, or be absent, or folders
-    int status = 0;
-    std::string err = {};          // a regular expression for the whole of standard error
-    // Run as an ordinary user (nobody, when the tests run as root), so that
-    // permission bits count; -1, or the permission bits of the directory.
-    int unprivileged_in = -1;
+// How a program is run: its arguments, its limits, and what the system does
+// to it.
+struct How {
+    // Run as an ordinary user (nobody, when the tests run as root).
+    bool unprivileged = false;
     // The most address space the program may take, in MiB, or 0. Where no
     // limit can be set (on Windows, and in the sanitizer build, whose shadow
     // memory needs terabytes of it), a case that should succeed runs without
@@ -221,13 +216,15 @@ struct Case {
     // A standard descriptor (0, 1 or 2) the program starts with closed, or
     // -1. Not on Windows, where such a case is skipped.
     int closed = -1;
+    // Interrupts the program after this many milliseconds, or never: with
+    // SIGINT, as Ctrl-C does, or on Windows by ending it.
+    long interrupt_ms = 0;
     bool xfsz_default = false;
     Stop stop = {};
-    // The program's arguments; none, as a program of the kit is meant to
-    // be run, by default.
+    // The program's arguments; none, as a program of the kit is meant to be
+    // run, by default. Passed as they are: on Windows, an argument with a
+    // space would reach the program as two.
     std::vector<std::string> args = {};
-    // A regular expression for the whole of standard output.
-    std::string out = {};
     // Standard output on a full disk (/dev/full). Not on Windows, where such
     // a case is skipped.
     bool out_full = false;
@@ -247,6 +244,26 @@ struct Case {
     // A signal the program starts with ignored, as nohup leaves SIGHUP, or
     // 0. Not on Windows, where such a case is skipped.
     int ignored = 0;
+    // The program sees an empty /proc, as where it is hidden from it: a
+    // mount namespace of its own, as for no_dev.
+    bool no_proc = false;
+    // Standard error on a terminal of the program's own (a pseudo-terminal),
+    // whose bytes are what the program wrote there. Not on Windows, where
+    // such a case is skipped.
+    bool terminal = false;
+};
+
+// A row of a table; rows past the first five fields name theirs.
+struct Case {
+    std::string name = {};
+    std::vector<Entry> given = {}; // the directory before the run
+    std::vector<Entry> want = {};  // files that must then hold exactly this text, or be absent, or folders
+    int status = 0;
+    std::string err = {};          // a regular expression for the whole of standard error
+    std::string out = {};          // and one for the whole of standard output
+    // Run as an ordinary user, so that permission bits count: -1, or the
+    // permission bits of the directory.
+    int unprivileged_in = -1;
     // Inode flags of the program's folder (FS_APPEND_FL, say), as for
     // Entry::flags.
     int folder_flags = 0;
@@ -259,32 +276,26 @@ struct Case {
     // inodes as the given entries take), in a mount namespace of the
     // test's own, as for bound.
     bool no_inode_left = false;
-    // The program sees an empty /proc, as where it is hidden from it: a
-    // mount namespace of its own, as for no_dev.
-    bool no_proc = false;
     // A given file that another process holds open while the program runs,
     // letting others read and write it but not move it. Windows only, where
     // that keeps it from being moved: elsewhere such a case is skipped.
     std::string held_open = {};
-    // Standard error on a terminal of the program's own (a pseudo-terminal),
-    // and err what the terminal shows. Not on Windows, where such a case is
-    // skipped.
-    bool terminal = false;
+    How how = {}; // its unprivileged is set from unprivileged_in
 };
 
 inline Case with_closed(Case c, int fd)
 {
-    c.closed = fd;
+    c.how.closed = fd;
     return c;
 }
 inline Case with_file_limit(Case c, long bytes)
 {
-    c.file_bytes = bytes;
+    c.how.file_bytes = bytes;
     return c;
 }
 inline Case with_stop(Case c, Stop stop)
 {
-    c.stop = stop;
+    c.how.stop = stop;
     return c;
 }
 // The case where the new output cannot be an unnamed file, and so has a
@@ -292,12 +303,12 @@ inline Case with_stop(Case c, Stop stop)
 inline Case without_unnamed_files(Case c)
 {
     c.name += ", no unnamed files";
-    c.refused.push_back({Refusal::open_unnamed, EOPNOTSUPP});
+    c.how.refused.push_back({Refusal::open_unnamed, EOPNOTSUPP});
     return c;
 }
 inline Case with_refusal(Case c, Refusal::Call call, int error)
 {
-    c.refused.push_back({call, error});
+    c.how.refused.push_back({call, error});
     return c;
 }
 
@@ -364,26 +375,6 @@ inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 struct Result {
     int status;
     std::string out, err;
-};
-struct How {
-    bool unprivileged = false;
-    long memory_mib = 0, file_bytes = -1;
-    int closed = -1;
-    // Interrupts the program after this many milliseconds, or never: with
-    // SIGINT, as Ctrl-C does, or on Windows by ending it.
-    long interrupt_ms = 0;
-    bool xfsz_default = false;
-    Stop stop = {};
-    // Passed as they are: on Windows, an argument with a space would reach
-    // the program as two.
-    std::vector<std::string> args = {};
-    bool out_full = false; // standard output on /dev/full
-    std::vector<Refusal> refused = {};
-    bool read_only = false; // the folder on a read-only file system of the program's own
-    bool no_dev = false;   // an empty /dev of the program's own
-    int ignored = 0;       // a signal the program starts with ignored, or 0
-    bool no_proc = false;  // an empty /proc of the program's own
-    bool terminal = false; // standard error on a pseudo-terminal, whose bytes are err
 };
 Result run(const std::string &prog, const std::filesystem::path &dir, const How &how = {});
 

@@ -80,8 +80,7 @@ std::vector<Case> replacement_cases(const Program &p)
          .given = plus(in, {old}),
          .status = 1,
          .err = err("cannot write " + out + ": File too large"),
-         .file_bytes = 1,
-         .xfsz_default = true},
+         .how = {.file_bytes = 1, .xfsz_default = true}},
         // On Windows: the attributes ReplaceFileW keeps, and an old output
         // that another program holds open, letting it be written.
         {.name = "a hidden old output stays hidden", .given = plus(in, {hidden(old)}), .want = {hidden(p.result)}},
@@ -92,7 +91,7 @@ std::vector<Case> replacement_cases(const Program &p)
     using R = Refusal;
     auto refusing = [](Case c, R::Call call, int error) { return with_refusal(std::move(c), call, error); };
     auto without_proc = [](Case c) {
-        c.no_proc = true;
+        c.how.no_proc = true;
         return c;
     };
     auto more = [&t](std::vector<Case> v) { t.insert(t.end(), v.begin(), v.end()); };
@@ -115,62 +114,60 @@ std::vector<Case> replacement_cases(const Program &p)
              .given = plus(in, {old}),
              .want = {p.result},
              .status = 128 + sig,
-             .stop = {S::at_link, sig, 0}},
+             .how = {.stop = {S::at_link, sig, 0}}},
             without_unnamed_files(
-                {.name = name + " at the write", .given = plus(in, {old}), .status = 128 + sig, .stop = {S::at_write, sig, 0}}),
+                {.name = name + " at the write", .given = plus(in, {old}), .status = 128 + sig, .how = {.stop = {S::at_write, sig, 0}}}),
             without_unnamed_files({.name = name + " at the write, no old output",
                                    .given = in,
                                    .want = {kit::none(out)},
                                    .status = 128 + sig,
-                                   .stop = {S::at_write, sig, 0}}),
+                                   .how = {.stop = {S::at_write, sig, 0}}}),
         });
     }
     more({
-        {.name = "SIGKILL at the write", .given = plus(in, {old}), .status = 128 + SIGKILL, .stop = {S::at_write, SIGKILL, 0}},
-        {.name = "SIGTERM at the write", .given = plus(in, {old}), .status = 128 + SIGTERM, .stop = {S::at_write, SIGTERM, 0}},
+        {.name = "SIGKILL at the write", .given = plus(in, {old}), .status = 128 + SIGKILL, .how = {.stop = {S::at_write, SIGKILL, 0}}},
+        {.name = "SIGTERM at the write", .given = plus(in, {old}), .status = 128 + SIGTERM, .how = {.stop = {S::at_write, SIGTERM, 0}}},
         {.name = "SIGKILL at the write, no old output",
          .given = in,
          .want = {kit::none(out)},
          .status = 128 + SIGKILL,
-         .stop = {S::at_write, SIGKILL, 0}},
+         .how = {.stop = {S::at_write, SIGKILL, 0}}},
         {.name = "SIGKILL as the new output is named",
          .given = plus(in, {old}),
          .status = 128 + SIGKILL,
-         .stop = {S::at_link, SIGKILL, 0}},
+         .how = {.stop = {S::at_link, SIGKILL, 0}}},
         // With no old output, the link that names the new one puts it in
         // place.
         {.name = "SIGKILL as the new output is named, no old output",
          .given = in,
          .want = {kit::none(out)},
          .status = 128 + SIGKILL,
-         .stop = {S::at_link, SIGKILL, 0}},
+         .how = {.stop = {S::at_link, SIGKILL, 0}}},
         {.name = "SIGTERM as the new output is named, no old output",
          .given = in,
          .want = {p.result},
          .status = 128 + SIGTERM,
-         .stop = {S::at_link, SIGTERM, 0}},
+         .how = {.stop = {S::at_link, SIGTERM, 0}}},
         {.name = "SIGTERM at the swap",
          .given = plus(in, {old}),
          .want = {p.result},
          .status = 128 + SIGTERM,
-         .stop = {S::at_rename, SIGTERM, 0}},
+         .how = {.stop = {S::at_rename, SIGTERM, 0}}},
         without_unnamed_files({.name = "SIGTERM at the rename",
                                .given = plus(in, {old}),
                                .want = {p.result},
                                .status = 128 + SIGTERM,
-                               .stop = {S::at_rename, SIGTERM, 0}}),
+                               .how = {.stop = {S::at_rename, SIGTERM, 0}}}),
         // Started as nohup starts it, with SIGHUP ignored, or with SIGQUIT
         // ignored, the program keeps it so: the signal does not stop it.
         {.name = "SIGHUP ignored from the start, a hangup as the new output is named",
          .given = plus(in, {old}),
          .want = {p.result},
-         .stop = {S::at_link, SIGHUP, 0},
-         .ignored = SIGHUP},
+         .how = {.stop = {S::at_link, SIGHUP, 0}, .ignored = SIGHUP}},
         without_unnamed_files({.name = "SIGQUIT ignored from the start, SIGQUIT at the write",
                                .given = plus(in, {old}),
                                .want = {p.result},
-                               .stop = {S::at_write, SIGQUIT, 0},
-                               .ignored = SIGQUIT}),
+                               .how = {.stop = {S::at_write, SIGQUIT, 0}, .ignored = SIGQUIT}}),
     });
 
     // The output's name made to hold something else while the program
@@ -182,7 +179,7 @@ std::vector<Case> replacement_cases(const Program &p)
     for (S::Moment at : {S::at_link, S::at_rename}) {
         const std::string when = at == S::at_link ? " as the new output is named" : " at the swap";
         auto swapped = [&](std::string name, std::vector<Entry> lay) {
-            return Case{.name = std::move(name) + when, .given = plus(in, {old}), .stop = {.at = at, .lay = std::move(lay)}};
+            return Case{.name = std::move(name) + when, .given = plus(in, {old}), .how = {.stop = {.at = at, .lay = std::move(lay)}}};
         };
         Case to_folder = swapped("the output made a folder", {dir(out)});
         to_folder.want = {dir(out)};
@@ -206,7 +203,7 @@ std::vector<Case> replacement_cases(const Program &p)
                   .want = {dir(out)},
                   .status = 1,
                   .err = err("cannot write " + out + ": Is a directory"),
-                  .stop = {.at = S::at_link, .lay = {dir(out)}}};
+                  .how = {.stop = {.at = S::at_link, .lay = {dir(out)}}}};
         more({c});
     }
 
@@ -282,13 +279,13 @@ std::vector<Case> replacement_cases(const Program &p)
          .given = plus(in, {old}),
          .status = 1,
          .err = err("cannot open " + out + ": Read-only file system"),
-         .read_only = true},
+         .how = {.read_only = true}},
         {.name = "output folder on a read-only file system, no old output",
          .given = in,
          .want = {kit::none(out)},
          .status = 1,
          .err = err("cannot open " + out + ": Read-only file system"),
-         .read_only = true},
+         .how = {.read_only = true}},
     });
 
     // The system failing the steps that replace the output, as another

@@ -70,12 +70,12 @@ std::vector<Case> signalled()
         t.push_back({.name = name,
                      .given = {kit::file("mirel.in", long_scan), old_answer()},
                      .status = 128 + sig,
-                     .stop = {S::after_ms, sig, ms}});
+                     .how = {.stop = {S::after_ms, sig, ms}}});
         t.push_back({.name = name + ", no old output",
                      .given = {kit::file("mirel.in", long_scan)},
                      .want = {kit::none("mirel0.out")},
                      .status = 128 + sig,
-                     .stop = {S::after_ms, sig, ms}});
+                     .how = {.stop = {S::after_ms, sig, ms}}});
     }
 #ifndef _WIN32
     // The new mirel0.out has a name from before the scan: each signal that
@@ -84,12 +84,12 @@ std::vector<Case> signalled()
         t.push_back(kit::without_unnamed_files({.name = kit::signal_name(sig) + " during a long scan",
                                                 .given = {kit::file("mirel.in", long_scan), old_answer()},
                                                 .status = 128 + sig,
-                                                .stop = {S::after_ms, sig, ms}}));
+                                                .how = {.stop = {S::after_ms, sig, ms}}}));
         t.push_back(kit::without_unnamed_files({.name = kit::signal_name(sig) + " during a long scan, no old output",
                                                 .given = {kit::file("mirel.in", long_scan)},
                                                 .want = {kit::none("mirel0.out")},
                                                 .status = 128 + sig,
-                                                .stop = {S::after_ms, sig, ms}}));
+                                                .how = {.stop = {S::after_ms, sig, ms}}}));
     }
     // On a terminal the scan takes SIGINT and SIGTERM itself, to erase its
     // progress line before it ends: a signal that comes after the scan ends
@@ -107,9 +107,7 @@ std::vector<Case> signalled()
                      .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
                      .want = {kit::file("mirel0.out", status == 0 ? "4\n" : "an earlier answer\n")},
                      .status = status,
-                     .stop = stop,
-                     .ignored = ignored,
-                     .terminal = true});
+                     .how = {.stop = stop, .ignored = ignored, .terminal = true}});
 #endif
     // Interrupted past the time its progress would show on a terminal, the
     // scan writes nothing to standard error, a file here. On Windows the
@@ -117,7 +115,7 @@ std::vector<Case> signalled()
     t.push_back({.name = "SIGINT after a second and a half of a long scan",
                  .given = {kit::file("mirel.in", long_scan), old_answer()},
                  .status = 128 + SIGINT,
-                 .stop = {S::after_ms, SIGINT, 1500}});
+                 .how = {.stop = {S::after_ms, SIGINT, 1500}}});
     return t;
 }
 
@@ -208,7 +206,7 @@ std::vector<Case> cases()
         {.name = "no memory for threads",
          .given = {kit::file("mirel.in", "127 1000000000000 1000000040000")},
          .want = {kit::file("mirel0.out", "126\n")},
-         .memory_mib = 12},
+         .how = {.memory_mib = 12}},
         // A file opened later must not take a closed stream's place.
         kit::with_closed({"standard input closed", {kit::file("mirel.in", "5 3 7")}, {kit::file("mirel0.out", "4\n")}, 0, ""},
                          0),
@@ -222,8 +220,7 @@ std::vector<Case> cases()
          .given = {kit::file("mirel.in", "5 3 7"), kit::file("mirel0.out", "an earlier answer\n")},
          .status = 1,
          .err = "mirel0: cannot open /dev/null: No such file or directory\n",
-         .closed = 0,
-         .no_dev = true},
+         .how = {.closed = 0, .no_dev = true}},
 
         // A limit that the answer's line passes half-way: the write is short.
         kit::with_file_limit(fails("output past a limit of 10 bytes",
@@ -234,8 +231,7 @@ std::vector<Case> cases()
          .given = {kit::file("mirel.in", "5 3 7"), old_answer()},
          .status = 1,
          .err = too_large,
-         .file_bytes = 0,
-         .xfsz_default = true},
+         .how = {.file_bytes = 0, .xfsz_default = true}},
         // Said at once, before the scan, and the old file kept.
         {.name = "old output read-only, before a long scan",
          .given = {kit::file("mirel.in", long_scan), kit::with_mode(old_answer(), 0444)},

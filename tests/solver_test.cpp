@@ -142,24 +142,24 @@ std::vector<Case> signalled()
         t.push_back({.name = kit::signal_name(sig) + " half-way",
                      .given = {kit::file("dovak3.in", in), old_output()},
                      .status = 128 + sig,
-                     .stop = {S::at_write, sig, 3 << 20}});
+                     .how = {.stop = {S::at_write, sig, 3 << 20}}});
     t.push_back({.name = "SIGKILL half-way, no old output",
                  .given = {kit::file("dovak3.in", in)},
                  .want = {kit::none("dovak.out")},
                  .status = 128 + SIGKILL,
-                 .stop = {S::at_write, SIGKILL, 3 << 20}});
+                 .how = {.stop = {S::at_write, SIGKILL, 3 << 20}}});
     // The new output has a name from the start: each signal that may be
     // caught removes it.
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
         t.push_back(kit::without_unnamed_files({.name = kit::signal_name(sig) + " half-way",
                                                 .given = {kit::file("dovak3.in", in), old_output()},
                                                 .status = 128 + sig,
-                                                .stop = {S::at_write, sig, 3 << 20}}));
+                                                .how = {.stop = {S::at_write, sig, 3 << 20}}}));
     t.push_back(kit::without_unnamed_files({.name = "SIGTERM half-way, no old output",
                                             .given = {kit::file("dovak3.in", in)},
                                             .want = {kit::none("dovak.out")},
                                             .status = 128 + SIGTERM,
-                                            .stop = {S::at_write, SIGTERM, 3 << 20}}));
+                                            .how = {.stop = {S::at_write, SIGTERM, 3 << 20}}}));
     // A read of the row file interrupted is made again; a network file
     // system that cannot say what the row file is.
     t.push_back(kit::with_stop({.name = "a read of the row file interrupted",
@@ -221,13 +221,13 @@ std::vector<Case> make_cases()
         {.name = "2147483647 missing items",
          .given = {kit::file("dovak3.in", "2147483647")},
          .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
-         .memory_mib = 64},
+         .how = {.memory_mib = 64}},
         // The runs' room, planned by the file's size, is refused; a row of
         // one block needs little of it.
         {.name = "4000000 alike items in 16 MiB",
          .given = {kit::file("dovak3.in", row(std::string(4000000, '1')))},
          .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
-         .memory_mib = 16},
+         .how = {.memory_mib = 16}},
         solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
         // Planned from the file's size, 1 GiB, the runs would take 2^29 + 1
         // slots of 8 bytes: on a 32-bit system more than a size holds, so
@@ -255,7 +255,7 @@ std::vector<Case> make_cases()
          .want = {kit::none("dovak.out")},
          .status = 1,
          .err = "dovak222: cannot hold dovak3.in: out of memory\n",
-         .memory_mib = 32},
+         .how = {.memory_mib = 32}},
         // A round of as many blocks as a build cuts into pieces.
         {"output on a full disk, a round in pieces",
          {kit::file("dovak3.in", row(alternating(40))), kit::link("dovak.out", "/dev/full")}, {}, 1,
@@ -280,8 +280,7 @@ std::vector<Case> make_cases()
          .given = {kit::file("dovak3.in", row("101")), kit::file("dovak.out", "an earlier result\n")},
          .status = 1,
          .err = "dovak222: cannot open /dev/null: No such file or directory\n",
-         .closed = 0,
-         .no_dev = true},
+         .how = {.closed = 0, .no_dev = true}},
         // The write past the limit fails, and no part of the new output is
         // left, whether or not SIGXFSZ was ignored when the program started.
         kit::with_file_limit({"output past the file-size limit", {kit::file("dovak3.in", row(std::string(200010, '1')))},
@@ -301,8 +300,7 @@ std::vector<Case> make_cases()
          .given = {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()},
          .status = 1,
          .err = "dovak222: cannot write dovak.out: File too large\n",
-         .file_bytes = 64 << 10,
-         .xfsz_default = true},
+         .how = {.file_bytes = 64 << 10, .xfsz_default = true}},
         kit::without_unnamed_files(kit::with_file_limit(
             {"output past the file-size limit keeps old output",
              {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()}, {}, 1,
@@ -395,7 +393,7 @@ TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
                .given = {kit::file("dovak3.in", in), kit::file("dovak.out", "an earlier result\n")},
                .status = 1,
                .err = "dovak222: cannot hold dovak3.in: out of memory\n",
-               .memory_mib = mib};
+               .how = {.memory_mib = mib}};
         kit::Scratch s;
         const fs::path &dir = s.dir;
         for (const kit::Entry &e : c.given)

@@ -432,12 +432,12 @@ struct plan {
     std::uint64_t chunk;
 };
 
-// Values a chunk, by lane type as lane_limit: about a millisecond and a
-// half of one core with AVX-512, so that the last chunks, which some
-// threads are still on while others have none left, cost little. A range
-// of fewer than two chunks has one thread and starts none: starting a
-// thread costs a tenth of a millisecond or more, and each thread needs a
-// chunk's work to pay for its start.
+// Values a chunk, by lane type as lane_limit: half as many for lanes twice
+// as wide, which step half as many k at once, so that a chunk takes a core
+// about as long in each, a few milliseconds, and the last chunks, which
+// some threads are still on while others have none left, cost little. A
+// range of fewer than three chunks has one thread and starts none: a second
+// thread on two chunks only broke even, and on three won a third.
 constexpr std::uint64_t chunk_of[] = {std::uint64_t{1} << 28, std::uint64_t{1} << 27, std::uint64_t{1} << 26,
                                       std::uint64_t{1} << 25};
 
@@ -452,7 +452,7 @@ plan plan_for(std::uint64_t values, int lane)
 #else
     const std::uint64_t chunk = chunk_of[lane];
     const std::uint64_t whole = values / chunk + (values % chunk == chunk - 1); // chunks in values + 1
-    return {static_cast<unsigned>(std::clamp<std::uint64_t>(whole, 1, std::max(cpus(), 1u))), chunk};
+    return {whole < 3 ? 1 : static_cast<unsigned>(std::min<std::uint64_t>(whole, std::max(cpus(), 1u))), chunk};
 #endif
 }
 

@@ -188,7 +188,7 @@ TEST(ScanPaths, ThreadsMatchDivision)
     }
 }
 
-// The plan: one thread, starting none, for a range of less than two
+// The plan: one thread, starting none, for a range of less than three
 // chunks; more only as the range has chunks for them; and never more than
 // the CPUs this process may use.
 TEST(ScanPaths, PlanForEachRange)
@@ -196,8 +196,9 @@ TEST(ScanPaths, PlanForEachRange)
     for (int lane = 0; lane < 4; ++lane) {
         const std::uint64_t chunk = chunk_of[lane];
         EXPECT_EQ(plan_for(0, lane).threads, 1u);
-        EXPECT_EQ(plan_for(2 * chunk - 2, lane).threads, 1u); // 2 chunks less one value
-        EXPECT_EQ(plan_for(2 * chunk - 1, lane).threads, std::min(2u, cpus()));
+        EXPECT_EQ(plan_for(3 * chunk - 2, lane).threads, 1u); // 3 chunks less one value
+        EXPECT_EQ(plan_for(3 * chunk - 1, lane).threads, std::min(3u, cpus()));
+        EXPECT_EQ(plan_for(5 * chunk - 1, lane).threads, std::min(5u, cpus()));
         EXPECT_EQ(plan_for(~std::uint64_t{0}, lane).threads, cpus());
         EXPECT_EQ(plan_for(~std::uint64_t{0}, lane).chunk, chunk);
     }

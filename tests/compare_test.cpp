@@ -43,17 +43,8 @@ std::string path_of(const char *p)
 
 const std::string fixture = path_of(COMPARE_FIXTURE), solver = path_of(DOVAK222);
 
-// text as a regular expression that matches it alone.
-std::string literal(const std::string &text)
-{
-    std::string r;
-    for (char ch : text) {
-        if (std::strchr("\\^$.|?*+()[]{}", ch) != nullptr)
-            r += '\\';
-        r += ch;
-    }
-    return r;
-}
+using kit::literal;
+using kit::pattern_of;
 
 // The line that ends a run that found a difference in seed's row, kept in
 // the folder kept.
@@ -541,22 +532,6 @@ TEST(Compare, ProgressOnATerminal)
 }
 #endif
 
-// A documented message as a regular expression: each part that varies
-// stands for one or more characters.
-std::string pattern_of(const std::string &message)
-{
-    std::string r;
-    for (std::size_t at = 0; at < message.size();) {
-        std::size_t open = message.find('<', at), close = message.find('>', open);
-        if (open == std::string::npos || close == std::string::npos) {
-            r += literal(message.substr(at));
-            break;
-        }
-        r += literal(message.substr(at, open - at)) + ".+";
-        at = close + 1;
-    }
-    return r;
-}
 
 // A row's line, where its regular expression is a literal one: its escapes
 // undone; "" where it has more than escapes.

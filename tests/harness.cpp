@@ -1070,7 +1070,7 @@ std::vector<std::string> documented(const std::string &program, const std::strin
 }
 
 // text as a regular expression that matches it alone.
-static std::string literal(const std::string &text)
+std::string literal(const std::string &text)
 {
     std::string r;
     for (char ch : text) {
@@ -1083,7 +1083,7 @@ static std::string literal(const std::string &text)
 
 // A documented message as a regular expression: each part that varies
 // stands for one or more characters.
-static std::string pattern_of(const std::string &message)
+std::string pattern_of(const std::string &message)
 {
     std::string r;
     for (std::size_t at = 0; at < message.size();) {

@@ -421,6 +421,11 @@ void check(const std::string &prog, const Case &c);
 // A readable account of where two texts first differ, for failure messages.
 std::string difference(const std::string &want, const std::string &got);
 
+// text as a regular expression that matches it alone; and a documented
+// message as one, each part that varies (<reason>) one or more characters.
+std::string literal(const std::string &text);
+std::string pattern_of(const std::string &message);
+
 // A test name made of the letters and digits of a case name.
 std::string test_name(const std::string &case_name);
 

@@ -222,11 +222,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, Compare, ::testing::ValuesIn(kit::faults_of(cases
 INSTANTIATE_TEST_SUITE_P(Faults, Compare, ::testing::ValuesIn(kit::faults_of(cases(), true)),
                          [](const auto &info) { return kit::test_name(info.param.name); });
 
-void skip_under_emulation()
-{
-    if (kit::emulated())
-        GTEST_SKIP() << "no program of the emulated CPU can be started from one under emulation";
-}
+// A macro, not a function: a skip inside a function called by the test
+// would end only that function, and the test would go on.
+#define SKIP_UNDER_EMULATION()                                                                                   \
+    if (kit::emulated())                                                                                         \
+    GTEST_SKIP() << "no program of the emulated CPU can be started from one under emulation"
 
 // The text of a folder's file; "" where there is none.
 std::string text_in(const fs::path &p) { return fs::exists(p) ? kit::text_of(p) : std::string(); }
@@ -236,7 +236,7 @@ std::string text_in(const fs::path &p) { return fs::exists(p) ? kit::text_of(p) 
 // seed, and the two solvers run on it give the two outputs kept.
 TEST(Compare, WrongOnSomeRowsFound)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
     // One row in ten is wrong: 300 runs all alike would happen once in 10^13.
@@ -289,7 +289,7 @@ TEST(Compare, WrongOnSomeRowsFound)
 // but the first.
 TEST(Compare, SameSeedSameRows)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
     const std::string log = path_of((box / "rows").string().c_str());
@@ -333,7 +333,7 @@ bool gone(long pid)
 // Past the timeout the command is killed, and so is what it started.
 TEST(Compare, HungCommandKilledWithWhatItStarted)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
     kit::Result r =
@@ -359,7 +359,7 @@ TEST(Compare, HungCommandKilledWithWhatItStarted)
 // Windows, Wine's PATH is its own).
 TEST(Compare, OnlyTheSolverBesideIt)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     fs::path box = kit::scratch(), dir = box / "work", alone = box / "alone";
     fs::create_directories(dir);
     fs::create_directories(alone);
@@ -387,7 +387,7 @@ TEST(Compare, OnlyTheSolverBesideIt)
 // be run, which is said only where no other is found.
 TEST(Compare, CommandOnPath)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     kit::Scratch s;
     fs::create_directories(s.box / "first");
     fs::create_directories(s.box / "second");
@@ -426,7 +426,7 @@ TEST(Compare, CommandOnPath)
 // nowhere to be found.
 TEST(Compare, CurrentFolderGone)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     kit::Scratch s;
     fs::create_directory(s.dir / "gone");
     const std::string line = "cd gone && rmdir ../gone && exec \"$0\" --runs 1 ./solver";
@@ -438,7 +438,7 @@ TEST(Compare, CurrentFolderGone)
 // Where the scratch folder cannot be made, nothing runs.
 TEST(Compare, NoFolderForScratch)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
     const char *was = std::getenv("TMPDIR");
@@ -462,7 +462,7 @@ TEST(Compare, NoFolderForScratch)
 // any: 130 in the shell; no scratch folder is left, and nothing is kept.
 TEST(Compare, CtrlCBetweenRuns)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     fs::path box = kit::scratch(), dir = box / "work", tmp = box / "tmp";
     fs::create_directory(dir);
     fs::create_directory(tmp);
@@ -488,7 +488,7 @@ TEST(Compare, CtrlCBetweenRuns)
 // place and erased at the end.
 TEST(Compare, ProgressOnATerminal)
 {
-    skip_under_emulation();
+    SKIP_UNDER_EMULATION();
     fs::path box = kit::scratch(), dir = box / "work";
     fs::create_directory(dir);
     int master = posix_openpt(O_RDWR | O_NOCTTY);

@@ -1552,9 +1552,10 @@ void check(const std::string &prog, const Case &c)
     try {
         r = run(prog, dir, how);
     } catch (const unsupported &e) {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        // The folder's flags first: an append-only folder's mode cannot change.
         mounts.leave();
         take_flags(dir);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(box);
         GTEST_SKIP() << e.what();
     }

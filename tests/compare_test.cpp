@@ -43,6 +43,28 @@ std::string path_of(const char *p)
 
 const std::string fixture = path_of(COMPARE_FIXTURE), solver = path_of(DOVAK222);
 
+#ifndef _WIN32
+// PATH without the folders this user may not search (root's own, where an
+// ordinary user runs the tests with root's PATH): a command looked up
+// there is refused with EACCES, as execvp refuses it, not missing.
+const bool path_searchable = [] {
+    const char *was = std::getenv("PATH");
+    std::string path, dir;
+    for (const char *c = was != nullptr ? was : "";; ++c) {
+        if (*c != ':' && *c != '\0') {
+            dir += *c;
+            continue;
+        }
+        if (dir.empty() || access(dir.c_str(), X_OK) == 0)
+            path += (path.empty() ? "" : ":") + dir;
+        dir.clear();
+        if (*c == '\0')
+            break;
+    }
+    return was == nullptr || setenv("PATH", path.c_str(), 1) == 0;
+}();
+#endif
+
 using kit::literal;
 using kit::pattern_of;
 

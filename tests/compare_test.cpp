@@ -259,8 +259,8 @@ std::string text_in(const fs::path &p) { return fs::exists(p) ? kit::text_of(p) 
 TEST(Compare, WrongOnSomeRowsFound)
 {
     SKIP_UNDER_EMULATION();
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch scratch;
+    const fs::path &box = scratch.box, &dir = scratch.dir;
     // One row in ten is wrong: 300 runs all alike would happen once in 10^13.
     kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--keep", "kept", "--runs", "300", "--seed", "1000", fixture, "wrong"}});
     ASSERT_EQ(r.status, 1) << r.err;
@@ -303,7 +303,6 @@ TEST(Compare, WrongOnSomeRowsFound)
         ++at;
     EXPECT_EQ(byte, static_cast<long>(at) + 1);
     EXPECT_EQ(line, 1 + std::count(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    fs::remove_all(box);
 }
 
 // The rows of a seed are the same every time: two runs from one seed hand
@@ -312,8 +311,8 @@ TEST(Compare, WrongOnSomeRowsFound)
 TEST(Compare, SameSeedSameRows)
 {
     SKIP_UNDER_EMULATION();
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch scratch;
+    const fs::path &box = scratch.box, &dir = scratch.dir;
     const std::string log = path_of((box / "rows").string().c_str());
     auto rows_from = [&](const char *seed, const char *runs) {
         fs::remove(box / "rows");
@@ -329,7 +328,6 @@ TEST(Compare, SameSeedSameRows)
     ASSERT_GT(first.size(), count_end + 2 * n);
     EXPECT_EQ(first.substr(count_end + 1 + 2 * n), later);
     EXPECT_NE(first.substr(0, count_end + 1 + 2 * n), later.substr(0, count_end + 1 + 2 * n));
-    fs::remove_all(box);
 }
 
 #ifdef _WIN32
@@ -356,8 +354,8 @@ bool gone(long pid)
 TEST(Compare, HungCommandKilledWithWhatItStarted)
 {
     SKIP_UNDER_EMULATION();
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch scratch;
+    const fs::path &dir = scratch.dir;
     kit::Result r =
         kit::run(DOVAK_COMPARE, dir, {.args = {"--keep", "kept", "--seed", "3", "--timeout", "1", fixture, "hang"}});
     EXPECT_EQ(r.status, 1);
@@ -373,7 +371,6 @@ TEST(Compare, HungCommandKilledWithWhatItStarted)
         ended = gone(child);
     }
     EXPECT_TRUE(ended) << "the command's child " << child << " still runs";
-    fs::remove_all(box);
 }
 
 // The kit's solver is the one beside dovak_compare, or none: a copy of
@@ -382,8 +379,8 @@ TEST(Compare, HungCommandKilledWithWhatItStarted)
 TEST(Compare, OnlyTheSolverBesideIt)
 {
     SKIP_UNDER_EMULATION();
-    fs::path box = kit::scratch(), dir = box / "work", alone = box / "alone";
-    fs::create_directories(dir);
+    kit::Scratch scratch;
+    const fs::path &dir = scratch.dir, alone = scratch.box / "alone";
     fs::create_directories(alone);
     const fs::path copy = alone / fs::path(DOVAK_COMPARE).filename();
     fs::copy_file(DOVAK_COMPARE, copy);
@@ -400,7 +397,6 @@ TEST(Compare, OnlyTheSolverBesideIt)
     EXPECT_TRUE(std::regex_match(r.err, std::regex("dovak_compare: cannot run .*alone.dovak222(\\.exe)?: No such file or "
                                                    "directory\n")))
         << r.err;
-    fs::remove_all(box);
 }
 
 #ifndef _WIN32
@@ -461,8 +457,8 @@ TEST(Compare, CurrentFolderGone)
 TEST(Compare, NoFolderForScratch)
 {
     SKIP_UNDER_EMULATION();
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch scratch;
+    const fs::path &box = scratch.box, &dir = scratch.dir;
     const char *was = std::getenv("TMPDIR");
     const std::string before = was != nullptr ? was : "";
     setenv("TMPDIR", (box / "none").c_str(), 1);
@@ -477,7 +473,6 @@ TEST(Compare, NoFolderForScratch)
         unsetenv("TMPDIR");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::regex_match(r.err, std::regex("dovak_compare: cannot make a scratch folder: .+\n"))) << r.err;
-    fs::remove_all(box);
 }
 
 // Ctrl-C (a real SIGINT) stops the runs and ends the program as it ends
@@ -485,8 +480,9 @@ TEST(Compare, NoFolderForScratch)
 TEST(Compare, CtrlCBetweenRuns)
 {
     SKIP_UNDER_EMULATION();
-    fs::path box = kit::scratch(), dir = box / "work", tmp = box / "tmp";
-    fs::create_directory(dir);
+    kit::Scratch scratch;
+    const fs::path &box = scratch.box, &dir = scratch.dir;
+    const fs::path tmp = box / "tmp";
     fs::create_directory(tmp);
     const char *was = std::getenv("TMPDIR");
     const std::string before = was != nullptr ? was : "";
@@ -503,7 +499,6 @@ TEST(Compare, CtrlCBetweenRuns)
     EXPECT_TRUE(fs::is_empty(tmp)) << "a scratch folder was left";
     EXPECT_TRUE(fs::is_empty(dir)) << "something was kept";
     EXPECT_LT(took, std::chrono::seconds(30));
-    fs::remove_all(box);
 }
 
 // On a terminal the runs show their progress on one line, rewritten in
@@ -511,36 +506,11 @@ TEST(Compare, CtrlCBetweenRuns)
 TEST(Compare, ProgressOnATerminal)
 {
     SKIP_UNDER_EMULATION();
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setsid();
-        int tty = open(slave.c_str(), O_RDWR);
-        int null = open("/dev/null", O_RDWR);
-        if (tty < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(tty, 2) < 0 || chdir(dir.c_str()) != 0)
-            _exit(127);
-        std::string runs = "1500";
-        char *argv[] = {const_cast<char *>(DOVAK_COMPARE), const_cast<char *>("--runs"), runs.data(),
-                        const_cast<char *>(solver.c_str()), nullptr};
-        kit::exec_program(argv);
-        _exit(127);
-    }
-    std::string seen;
-    char buf[4096];
-    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;)
-        seen.append(buf, static_cast<std::size_t>(got));
-    close(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    kit::Scratch scratch;
+    const fs::path &dir = scratch.dir;
+    kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--runs", "1500", solver}, .terminal = true});
+    const std::string &seen = r.err;
+    EXPECT_EQ(r.status, 0) << seen;
     EXPECT_TRUE(std::regex_search(seen, std::regex("\rdovak_compare: [0-9]+ of 1500 runs alike, [0-9]+ rows a second")))
         << seen;
     EXPECT_EQ(seen.find('\n'), std::string::npos) << seen;
@@ -550,7 +520,6 @@ TEST(Compare, ProgressOnATerminal)
     ASSERT_NE(erase, std::string::npos) << seen;
     EXPECT_EQ(seen.substr(erase + 1, seen.size() - erase - 2).find_first_not_of(' '), std::string::npos) << seen;
     EXPECT_TRUE(fs::is_empty(dir));
-    fs::remove_all(box);
 }
 #endif
 

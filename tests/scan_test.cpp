@@ -381,15 +381,14 @@ TEST(Scan, ProgressOnATerminal)
 {
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(kit::signal_name(sig));
-        fs::path box = kit::scratch(), dir = box / "work";
-        fs::create_directory(dir);
+        kit::Scratch scratch;
+        const fs::path &dir = scratch.dir;
         kit::spill_file(dir / "mirel.in", long_scan);
         kit::spill_file(dir / "mirel0.out", "an earlier result\n");
         on_terminal r = run_on_terminal(dir, {.sig = sig});
         EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == sig) << r.seen;
         EXPECT_EQ(kit::slurp(dir / "mirel0.out"), "an earlier result\n");
         expect_one_line_erased(r.seen);
-        fs::remove_all(box);
     }
 }
 
@@ -424,8 +423,8 @@ TEST(Scan, ProgressErasedWhenTheScanEnds)
 // line erased. Sized as the test above.
 TEST(Scan, StoppedAWhileGoesOn)
 {
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch scratch;
+    const fs::path &dir = scratch.dir;
     bool stopped = false;
     for (long long values = 1LL << 28; !stopped && values <= 1LL << 50; values *= 2) {
         SCOPED_TRACE(std::to_string(values) + " values");
@@ -440,7 +439,6 @@ TEST(Scan, StoppedAWhileGoesOn)
             break;
     }
     EXPECT_TRUE(stopped) << "no scan showed its progress";
-    fs::remove_all(box);
 }
 
 // SIGINT ignored at start stays ignored on a terminal: the scan that gets
@@ -452,8 +450,8 @@ TEST(Scan, StoppedAWhileGoesOn)
 // minute.
 TEST(Scan, IgnoredInterruptStaysIgnoredOnATerminal)
 {
-    fs::path box = kit::scratch(), dir = box / "work";
-    fs::create_directory(dir);
+    kit::Scratch scratch;
+    const fs::path &dir = scratch.dir;
     bool went_on = false;
     for (long long values = 1LL << 28; !went_on && values <= 1LL << 50; values *= 2) {
         SCOPED_TRACE(std::to_string(values) + " values");
@@ -476,7 +474,6 @@ TEST(Scan, IgnoredInterruptStaysIgnoredOnATerminal)
             break;
     }
     EXPECT_TRUE(went_on) << "no scan showed its progress after the signal";
-    fs::remove_all(box);
 }
 
 #endif

@@ -35,6 +35,7 @@
 #include "arguments.hpp"
 #include "kit.hpp"
 #include "replace.hpp"
+#include "status_line.hpp"
 
 namespace {
 
@@ -348,15 +349,7 @@ struct stop_on {
 // only where the scan looks like taking more than two seconds. On the
 // terminal, Ctrl-C (or SIGTERM) stops the scan and erases the line too
 // before the program ends as the signal's own handler has it.
-struct progress {
-    using clock = std::chrono::steady_clock;
-#ifdef _WIN32
-    bool on = _isatty(2) != 0;
-#else
-    bool on = isatty(2) != 0;
-#endif
-    clock::time_point start = clock::now(), shown = start;
-    std::size_t width = 0; // of the line on the terminal, or 0
+struct progress : kit::status_line {
     std::optional<stop_on> on_int, on_term;
 
     progress()
@@ -370,21 +363,15 @@ struct progress {
     // Called now and then by the scan's first thread: done is never 0.
     void update(double done, double all)
     {
-        if (!on)
-            return;
-        const auto now = clock::now();
-        const double spent = std::chrono::duration<double>(now - start).count();
+        const double spent = due();
         const double to_go = spent * (all - done) / done;
-        if (spent < 0.5 || spent + to_go < 2 || now - shown < std::chrono::milliseconds(250))
+        if (spent < 0.5 || spent + to_go < 2)
             return;
-        shown = now;
         const char *unit = to_go < 120 ? "s" : to_go < 7200 ? "min" : "h";
         const double in_units = to_go < 120 ? to_go : to_go < 7200 ? to_go / 60 : to_go / 3600;
         char line[80];
-        int len = std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f %s left", 100 * done / all,
-                                in_units, unit);
-        std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line);
-        width = std::max(width, static_cast<std::size_t>(len));
+        show(line, std::snprintf(line, sizeof line, "mirel0: %.0f%% done, about %.0f %s left", 100 * done / all,
+                                 in_units, unit));
     }
 
     // The scan is over, or stopped: the line erased, the handlers given
@@ -393,9 +380,7 @@ struct progress {
     // that comes later goes to that handler directly.
     void end()
     {
-        if (width != 0)
-            std::fprintf(stderr, "\r%*s\r", static_cast<int>(width), "");
-        width = 0;
+        erase();
         if (on) {
             on_int->give_back();
             on_term->give_back();

@@ -24,6 +24,7 @@
 #include "kit.hpp"
 #include "os.hpp"
 #include "random_row.hpp"
+#include "status_line.hpp"
 #include "streams.hpp"
 
 static_assert(sizeof(std::time_t) >= 8, "dovak_compare needs a 64-bit time_t");
@@ -47,33 +48,15 @@ std::string row, expected, output; // this run's row, and the two dovak.out
 
 // The progress line on a terminal: runs done and rows a second, rewritten
 // at most four times a second, and erased at every end.
-struct progress {
-    using clock = std::chrono::steady_clock;
-    bool on = false;
-    clock::time_point start = clock::now(), shown = start;
-    std::size_t width = 0; // of the line on the terminal, or 0
-
+struct progress : kit::status_line {
     void update(std::int64_t done)
     {
-        if (!on)
+        const double spent = due();
+        if (spent < 0)
             return;
-        const auto now = clock::now();
-        if (now - shown < std::chrono::milliseconds(250))
-            return;
-        shown = now;
-        const double spent = std::chrono::duration<double>(now - start).count();
         char line[120];
-        int len = std::snprintf(line, sizeof line, "dovak_compare: %lld of %lld runs alike, %.0f rows a second",
-                                static_cast<long long>(done), static_cast<long long>(runs), done / spent);
-        std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line);
-        width = std::max(width, static_cast<std::size_t>(len));
-    }
-
-    void erase()
-    {
-        if (width != 0)
-            std::fprintf(stderr, "\r%*s\r", static_cast<int>(width), "");
-        width = 0;
+        show(line, std::snprintf(line, sizeof line, "dovak_compare: %lld of %lld runs alike, %.0f rows a second",
+                                 static_cast<long long>(done), static_cast<long long>(runs), done / spent));
     }
 } shown;
 
@@ -384,7 +367,6 @@ int main(int argc, char **argv)
     if (!kit::standard_streams())
         die("cannot open /dev/null", "", std::strerror(errno));
     os::catch_interrupts();
-    shown.on = os::on_terminal();
     set_up();
     for (std::int64_t i = 0; i < runs; ++i) {
         stop_if_asked();

@@ -76,9 +76,6 @@ void catch_interrupts() noexcept;
 int interrupted() noexcept;
 [[noreturn]] void die_of(int sig) noexcept;
 
-// Whether standard error is a terminal.
-bool on_terminal() noexcept;
-
 // The text of the signal or exception that ended a program, such as
 // "signal 11 (Segmentation fault)" or "exception 0xC0000005".
 std::string ending_text(unsigned long code) noexcept;

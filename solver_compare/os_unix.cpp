@@ -238,8 +238,6 @@ void die_of(int sig) noexcept
     std::_Exit(128 + sig); // a signal the program started with ignored, which it then never sees
 }
 
-bool on_terminal() noexcept { return isatty(2) != 0; }
-
 std::string ending_text(unsigned long code) noexcept
 {
     return "signal " + std::to_string(code) + " (" + strsignal(static_cast<int>(code)) + ")";

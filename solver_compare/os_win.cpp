@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <random>
 
-#include <io.h>
 #include <windows.h>
 
 namespace os {
@@ -277,8 +276,6 @@ void catch_interrupts() noexcept
 int interrupted() noexcept { return static_cast<int>(noted); }
 
 void die_of(int) noexcept { std::exit(130); }
-
-bool on_terminal() noexcept { return _isatty(2) != 0; }
 
 std::string ending_text(unsigned long code) noexcept
 {

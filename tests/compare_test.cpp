@@ -232,10 +232,21 @@ bool starts_programs(const Case &c) { return c.status != 2 && c.out.empty(); }
 
 class Compare : public ::testing::TestWithParam<Case> {};
 
+// Why dovak_compare cannot start its dovak222 and a command here, or "".
+std::string no_solver_here()
+{
+    if (kit::emulated())
+        return "no program of the emulated CPU can be started from one under emulation";
+    if (kit::through_loader())
+        return "started through the target's loader, dovak_compare finds the loader as its own executable, with no "
+               "dovak222 beside it";
+    return "";
+}
+
 TEST_P(Compare, Table)
 {
-    if (kit::emulated() && starts_programs(GetParam()))
-        GTEST_SKIP() << "no program of the emulated CPU can be started from one under emulation";
+    if (const std::string why = no_solver_here(); !why.empty() && starts_programs(GetParam()))
+        GTEST_SKIP() << why;
     kit::check(DOVAK_COMPARE, GetParam());
 }
 
@@ -246,9 +257,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, Compare, ::testing::ValuesIn(kit::faults_of(cas
 
 // A macro, not a function: a skip inside a function called by the test
 // would end only that function, and the test would go on.
-#define SKIP_UNDER_EMULATION()                                                                                   \
-    if (kit::emulated())                                                                                         \
-    GTEST_SKIP() << "no program of the emulated CPU can be started from one under emulation"
+#define SKIP_WITHOUT_SOLVER()                                                                                   \
+    if (const std::string why = no_solver_here(); !why.empty())                                                  \
+    GTEST_SKIP() << why
 
 // The text of a folder's file; "" where there is none.
 std::string text_in(const fs::path &p) { return fs::exists(p) ? kit::text_of(p) : std::string(); }
@@ -258,7 +269,7 @@ std::string text_in(const fs::path &p) { return fs::exists(p) ? kit::text_of(p) 
 // seed, and the two solvers run on it give the two outputs kept.
 TEST(Compare, WrongOnSomeRowsFound)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch scratch;
     const fs::path &box = scratch.box, &dir = scratch.dir;
     // One row in ten is wrong: 300 runs all alike would happen once in 10^13.
@@ -310,7 +321,7 @@ TEST(Compare, WrongOnSomeRowsFound)
 // but the first.
 TEST(Compare, SameSeedSameRows)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch scratch;
     const fs::path &box = scratch.box, &dir = scratch.dir;
     const std::string log = path_of((box / "rows").string().c_str());
@@ -353,7 +364,7 @@ bool gone(long pid)
 // Past the timeout the command is killed, and so is what it started.
 TEST(Compare, HungCommandKilledWithWhatItStarted)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch scratch;
     const fs::path &dir = scratch.dir;
     kit::Result r =
@@ -378,7 +389,7 @@ TEST(Compare, HungCommandKilledWithWhatItStarted)
 // Windows, Wine's PATH is its own).
 TEST(Compare, OnlyTheSolverBesideIt)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch scratch;
     const fs::path &dir = scratch.dir, alone = scratch.box / "alone";
     fs::create_directories(alone);
@@ -405,7 +416,7 @@ TEST(Compare, OnlyTheSolverBesideIt)
 // be run, which is said only where no other is found.
 TEST(Compare, CommandOnPath)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch s;
     fs::create_directories(s.box / "first");
     fs::create_directories(s.box / "second");
@@ -444,7 +455,7 @@ TEST(Compare, CommandOnPath)
 // nowhere to be found.
 TEST(Compare, CurrentFolderGone)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch s;
     fs::create_directory(s.dir / "gone");
     const std::string line = "cd gone && rmdir ../gone && exec \"$0\" --runs 1 ./solver";
@@ -456,7 +467,7 @@ TEST(Compare, CurrentFolderGone)
 // Where the scratch folder cannot be made, nothing runs.
 TEST(Compare, NoFolderForScratch)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch scratch;
     const fs::path &box = scratch.box, &dir = scratch.dir;
     const char *was = std::getenv("TMPDIR");
@@ -479,7 +490,7 @@ TEST(Compare, NoFolderForScratch)
 // any: 130 in the shell; no scratch folder is left, and nothing is kept.
 TEST(Compare, CtrlCBetweenRuns)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch scratch;
     const fs::path &box = scratch.box, &dir = scratch.dir;
     const fs::path tmp = box / "tmp";
@@ -505,7 +516,7 @@ TEST(Compare, CtrlCBetweenRuns)
 // place and erased at the end.
 TEST(Compare, ProgressOnATerminal)
 {
-    SKIP_UNDER_EMULATION();
+    SKIP_WITHOUT_SOLVER();
     kit::Scratch scratch;
     const fs::path &dir = scratch.dir;
     kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--runs", "1500", solver}, .terminal = true});

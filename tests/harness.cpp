@@ -949,6 +949,15 @@ bool emulated()
 #endif
 }
 
+bool through_loader()
+{
+#if defined(KIT_RUN_THROUGH) && !defined(KIT_EMULATED)
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string no_memory_limit()
 {
 #if defined(_WIN32) || defined(KIT_SHADOW_MEMORY)

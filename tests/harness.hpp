@@ -357,6 +357,10 @@ inline bool can_limit_memory() { return no_memory_limit().empty(); }
 // another CPU); the tests themselves run under it too.
 bool emulated();
 
+// Whether the programs run through the target's own loader (i386's, on an
+// x86-64 CPU), which a program then sees as its own executable.
+bool through_loader();
+
 // Replaces the calling process with the program at argv[0], with those
 // arguments up to a null pointer, through the emulator or the target's
 // loader where the build has one; returns only where that fails.

@@ -324,10 +324,10 @@ void compare(std::time_t seed)
     os::child kit, other;
     if (!os::start(kit, solver[0], solver, kit_dir, kit_err)) // untaken 0: started
         die("cannot run ", solver[0].c_str(), std::strerror(errno)); // unrun: started
-    if (!os::start(other, command_path, command, command_dir, command_err)) { // untaken 0: started
-        const int why = errno;                                       // unrun: started
-        os::stop(kit);                                               // unrun: started
-        die("cannot run ", command[0].c_str(), std::strerror(why));  // unrun: started
+    if (!os::start(other, command_path, command, command_dir, command_err)) {
+        const int why = errno;
+        os::stop(kit);
+        die("cannot run ", command[0].c_str(), std::strerror(why));
     }
     const os::ending theirs = os::wait(other, limit_ms);
     const os::ending ours = os::wait(kit, -1);

@@ -134,9 +134,9 @@ bool start(child &c, const std::string &path, const std::vector<std::string> &ar
     int e = posix_spawn(&pid, path.c_str(), &files, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
-    if (e != 0) { // untaken 0: started
-        errno = e;    // unrun: started
-        return false; // unrun: started
+    if (e != 0) {
+        errno = e;
+        return false;
     }
     c.pid = pid;
     return true;

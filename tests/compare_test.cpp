@@ -216,6 +216,15 @@ std::vector<Case> cases()
                  .status = 1,
                  .err = "dovak_compare: cannot run \\./solver\\.sh: Permission denied\n",
                  .how = {.args = {"./solver.sh"}}});
+    // Found before the first row, gone by the second: the run ends there,
+    // the kit's solver of that row stopped.
+    t.push_back({.name = "a command that removes itself",
+                 .given = {kit::with_mode(kit::file("solver.sh", "#!/bin/sh\nrm -f -- \"$0\"\nexec '" + solver + "'\n"),
+                                          0755)},
+                 .want = {kit::none("solver.sh")},
+                 .status = 1,
+                 .err = "dovak_compare: cannot run \\./solver\\.sh: No such file or directory\n",
+                 .how = {.args = {"--runs", "3", "--seed", "1", "./solver.sh"}}});
 #endif
     for (const char *runs : {"0", "-1", "x", "1.5", " 5", "99999999999999999999", ""})
         t.push_back(refused("--runs '" + std::string(runs) + "'", {"--runs", runs, solver}, "not a whole number above 0",

@@ -1571,8 +1571,10 @@ void check(const std::string &prog, const Case &c)
     held.let_go();
     take_flags(dir);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    // A given file of its own mode is made readable to compare, where the
+    // run left it.
     for (const Entry &e : c.given)
-        if (e.mode != -1)
+        if (e.mode != -1 && fs::exists(fs::symlink_status(dir / e.name)))
             fs::permissions(dir / e.name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(r.status, c.status) << "standard error: " << r.err;
     EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << "standard error: " << r.err << "\nwanted: " << c.err;

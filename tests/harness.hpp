@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -16,17 +18,39 @@
 namespace kit {
 
 // A file's bytes, shared by every copy: a table's rows are copied into
-// its cases and again into each test's parameters, and the megabytes of its
-// large rows, copied each time, cost every test process hundreds of them.
+// its cases and again into each test's parameters. Every test process
+// builds the whole table to find its own row, so large rows are made by
+// later(), at their first read: built eagerly, their megabytes took a
+// quarter of a second of each process, and seconds under emulation.
 class Bytes {
-    std::shared_ptr<const std::string> bytes_;
+    struct made {
+        std::function<std::string()> make;
+        std::once_flag once;
+        std::string bytes;
+    };
+    std::shared_ptr<made> made_;
 
 public:
-    Bytes(std::string s = {}) : bytes_(std::make_shared<const std::string>(std::move(s))) {}
+    Bytes(std::string s = {}) : made_(std::make_shared<made>())
+    {
+        made_->bytes = std::move(s);
+    }
     Bytes(const char *s) : Bytes(std::string(s)) {}
-    const std::string &str() const { return *bytes_; }
-    operator const std::string &() const { return *bytes_; }
-    std::size_t size() const { return bytes_->size(); }
+    // The bytes make gives, made at their first read.
+    static Bytes later(std::function<std::string()> make)
+    {
+        Bytes b;
+        b.made_->make = std::move(make);
+        return b;
+    }
+    const std::string &str() const
+    {
+        if (made_->make)
+            std::call_once(made_->once, [m = made_.get()] { m->bytes = m->make(); });
+        return made_->bytes;
+    }
+    operator const std::string &() const { return str(); }
+    std::size_t size() const { return str().size(); }
 };
 
 // The inode flags a test gives a file or a folder, as chattr names them:

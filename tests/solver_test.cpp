@@ -64,14 +64,24 @@ std::string alternating(int n)
     return v;
 }
 
-Case solves(std::string name, std::string in, std::string out)
+Case solves(std::string name, kit::Bytes in, kit::Bytes out)
 {
     return {std::move(name), {kit::file("dovak3.in", std::move(in))}, {kit::file("dovak.out", std::move(out))}, 0, ""};
 }
 
-Case solves(std::string name, kit::Entry in, std::string out)
+Case solves(std::string name, kit::Entry in, kit::Bytes out)
 {
     return {std::move(name), {std::move(in)}, {kit::file("dovak.out", std::move(out))}, 0, ""};
+}
+
+// The large rows and outputs, made as a test first reads them.
+kit::Bytes row_of_200010()
+{
+    return kit::Bytes::later([] { return row(std::string(200010, '1')); });
+}
+kit::Bytes first_200009()
+{
+    return kit::Bytes::later([] { return items(1, 200009, " \n"); });
 }
 
 // Fails with the message, writes no dovak.out and leaves an old one alone.
@@ -120,7 +130,8 @@ Case merged_row(int n)
     std::string values = std::string(static_cast<std::size_t>(n / 2), '1');
     values += '0';
     values += std::string(static_cast<std::size_t>(n) - values.size(), '1');
-    return solves("merged blocks in " + std::to_string(n) + " items", row(values), kit::model(values));
+    return solves("merged blocks in " + std::to_string(n) + " items", row(values),
+                  kit::Bytes::later([values] { return kit::model(values); }));
 }
 
 kit::Entry old_output() { return kit::file("dovak.out", "an earlier result\n"); }
@@ -135,7 +146,7 @@ std::vector<Case> signalled()
     return {}; // no signals, nor system calls to stop at
 #else
     // Made once, and shared by every row below.
-    const kit::Bytes in = row(alternating(1000000));
+    const kit::Bytes in = kit::Bytes::later([] { return row(alternating(1000000)); });
     using S = kit::Stop;
     std::vector<Case> t;
     for (int sig : {SIGKILL, SIGTERM, SIGINT, SIGHUP})
@@ -191,8 +202,9 @@ std::vector<Case> make_cases()
         solves("absorbed blocks still counted", row("0001100100"), "1 4 6 8 9 \n2 5 7 \n3 10 \n" + nl(6)),
         solves("empty row", "0\n", nl(9)),
         staircase(),
-        solves("one block of 200009 items", row(std::string(200009, '1')), items(1, 200009, " ") + "\n" + nl(8)),
-        solves("one block of 200010 items", row(std::string(200010, '1')), items(1, 200009, " \n")),
+        solves("one block of 200009 items", kit::Bytes::later([] { return row(std::string(200009, '1')); }),
+               kit::Bytes::later([] { return items(1, 200009, " ") + "\n" + nl(8); })),
+        solves("one block of 200010 items", row_of_200010(), first_200009()),
 
         // How the row is read.
         solves("one item", "1\n1 ", "1 \n" + nl(8)),
@@ -220,15 +232,16 @@ std::vector<Case> make_cases()
         // Within 64 MiB of address space: no item takes memory of its own.
         {.name = "2147483647 missing items",
          .given = {kit::file("dovak3.in", "2147483647")},
-         .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
+         .want = {kit::file("dovak.out", first_200009())},
          .how = {.memory_mib = 64}},
         // The runs' room, planned by the file's size, is refused; a row of
         // one block needs little of it.
         {.name = "4000000 alike items in 16 MiB",
-         .given = {kit::file("dovak3.in", row(std::string(4000000, '1')))},
-         .want = {kit::file("dovak.out", items(1, 200009, " \n"))},
+         .given = {kit::file("dovak3.in", kit::Bytes::later([] { return row(std::string(4000000, '1')); }))},
+         .want = {kit::file("dovak.out", first_200009())},
          .how = {.memory_mib = 16}},
-        solves("more blocks than 200007", row(alternating(200010)), items(1, 200010, " ") + "\n" + nl(8)),
+        solves("more blocks than 200007", kit::Bytes::later([] { return row(alternating(200010)); }),
+               kit::Bytes::later([] { return items(1, 200010, " ") + "\n" + nl(8); })),
         // Planned from the file's size, 1 GiB, the runs would take 2^29 + 1
         // slots of 8 bytes: on a 32-bit system more than a size holds, so
         // they grow as the row is read instead. The 40000 items one apart
@@ -244,14 +257,15 @@ std::vector<Case> make_cases()
         merged_row(32768),
         // A dovak.out past 4 MiB, written 1 MiB a call from there on.
         [] {
-            const std::string values = std::string(1000000, '1') + std::string(1000000, '0');
-            return solves("two blocks of a million items", row(values), kit::model(values));
+            auto values = [] { return std::string(1000000, '1') + std::string(1000000, '0'); };
+            return solves("two blocks of a million items", kit::Bytes::later([values] { return row(values()); }),
+                          kit::Bytes::later([values] { return kit::model(values()); }));
         }(),
 
         // What reaches the output file, or fails to.
         // Four million blocks take 64 MB.
         {.name = "out of memory",
-         .given = {kit::file("dovak3.in", row(alternating(4000000)))},
+         .given = {kit::file("dovak3.in", kit::Bytes::later([] { return row(alternating(4000000)); }))},
          .want = {kit::none("dovak.out")},
          .status = 1,
          .err = "dovak222: cannot hold dovak3.in: out of memory\n",
@@ -283,31 +297,34 @@ std::vector<Case> make_cases()
          .how = {.closed = 0, .no_dev = true}},
         // The write past the limit fails, and no part of the new output is
         // left, whether or not SIGXFSZ was ignored when the program started.
-        kit::with_file_limit({"output past the file-size limit", {kit::file("dovak3.in", row(std::string(200010, '1')))},
+        kit::with_file_limit({"output past the file-size limit", {kit::file("dovak3.in", row_of_200010())},
                               {kit::none("dovak.out")}, 1, "dovak222: cannot write dovak.out: File too large\n"},
                              64 << 10),
         kit::with_file_limit({"output past the file-size limit keeps old output",
-                              {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()}, {}, 1,
+                              {kit::file("dovak3.in", row_of_200010()), old_output()}, {}, 1,
                               "dovak222: cannot write dovak.out: File too large\n"},
                              64 << 10),
         // A round that runs in pieces, on several threads where the machine
         // has more than one CPU, fails on the first piece.
         kit::with_file_limit({"output past the file-size limit, a round in pieces",
-                              {kit::file("dovak3.in", row(alternating(600000))), old_output()}, {}, 1,
+                              {kit::file("dovak3.in", kit::Bytes::later([] { return row(alternating(600000)); })),
+                               old_output()},
+                              {},
+                              1,
                               "dovak222: cannot write dovak.out: File too large\n"},
                              64 << 10),
         {.name = "output past the file-size limit, SIGXFSZ not ignored",
-         .given = {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()},
+         .given = {kit::file("dovak3.in", row_of_200010()), old_output()},
          .status = 1,
          .err = "dovak222: cannot write dovak.out: File too large\n",
          .how = {.file_bytes = 64 << 10, .xfsz_default = true}},
         kit::without_unnamed_files(kit::with_file_limit(
             {"output past the file-size limit keeps old output",
-             {kit::file("dovak3.in", row(std::string(200010, '1'))), old_output()}, {}, 1,
+             {kit::file("dovak3.in", row_of_200010()), old_output()}, {}, 1,
              "dovak222: cannot write dovak.out: File too large\n"},
             64 << 10)),
         kit::without_unnamed_files(kit::with_file_limit({"output past the file-size limit",
-                                                         {kit::file("dovak3.in", row(std::string(200010, '1')))},
+                                                         {kit::file("dovak3.in", row_of_200010())},
                                                          {kit::none("dovak.out")}, 1,
                                                          "dovak222: cannot write dovak.out: File too large\n"},
                                                         64 << 10)),

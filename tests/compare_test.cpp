@@ -522,24 +522,39 @@ TEST(Compare, CtrlCBetweenRuns)
 }
 
 // On a terminal the runs show their progress on one line, rewritten in
-// place and erased at the end.
+// place and erased at the end. Twice as many runs each time, until one
+// shows it, as one that takes over a quarter of a second does, whatever the
+// machine's speed.
 TEST(Compare, ProgressOnATerminal)
 {
     SKIP_WITHOUT_SOLVER();
-    kit::Scratch scratch;
-    const fs::path &dir = scratch.dir;
-    kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--runs", "1500", solver}, .terminal = true});
-    const std::string &seen = r.err;
-    EXPECT_EQ(r.status, 0) << seen;
-    EXPECT_TRUE(std::regex_search(seen, std::regex("\rdovak_compare: [0-9]+ of 1500 runs alike, [0-9]+ rows a second")))
-        << seen;
-    EXPECT_EQ(seen.find('\n'), std::string::npos) << seen;
-    ASSERT_GE(seen.size(), 2u) << seen;
-    EXPECT_EQ(seen.back(), '\r') << seen;
-    std::size_t erase = seen.rfind('\r', seen.size() - 2);
-    ASSERT_NE(erase, std::string::npos) << seen;
-    EXPECT_EQ(seen.substr(erase + 1, seen.size() - erase - 2).find_first_not_of(' '), std::string::npos) << seen;
-    EXPECT_TRUE(fs::is_empty(dir));
+    bool shown = false;
+    for (int runs = 50; !shown && runs <= 51200; runs *= 2) {
+        const std::string n = std::to_string(runs);
+        SCOPED_TRACE(n + " runs");
+        kit::Scratch scratch;
+        const fs::path &dir = scratch.dir;
+        kit::Result r = kit::run(DOVAK_COMPARE, dir, {.args = {"--runs", n, solver}, .terminal = true});
+        const std::string &seen = r.err;
+        EXPECT_EQ(r.status, 0) << seen;
+        EXPECT_EQ(seen.find('\n'), std::string::npos) << seen;
+        EXPECT_TRUE(fs::is_empty(dir));
+        shown = !seen.empty();
+        if (shown) {
+            EXPECT_TRUE(std::regex_search(seen, std::regex("\rdovak_compare: [0-9]+ of " + n +
+                                                           " runs alike, [0-9]+ rows a second")))
+                << seen;
+            ASSERT_GE(seen.size(), 2u) << seen;
+            EXPECT_EQ(seen.back(), '\r') << seen;
+            std::size_t erase = seen.rfind('\r', seen.size() - 2);
+            ASSERT_NE(erase, std::string::npos) << seen;
+            EXPECT_EQ(seen.substr(erase + 1, seen.size() - erase - 2).find_first_not_of(' '), std::string::npos)
+                << seen;
+        }
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(shown) << "no run showed its progress";
 }
 #endif
 

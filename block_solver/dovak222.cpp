@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -378,7 +379,9 @@ bool quick_item(unsigned char &c)
 // before it (for item 0, from `before`), byte 2k + 1 being item k's value;
 // each returns false, moved unset, where a carriage return is among the 64
 // bytes. One works on words of eight bytes and runs anywhere; the other
-// uses SSE2, which every x86-64 CPU has.
+// uses SSE2, which every x86-64 CPU has. Each is inlined into the loops
+// that use it, the reader's and the chunks': the compiler would otherwise
+// call it for every 32 items once there are two.
 
 // The high bit of each byte of w that is not zero, and no other bit.
 std::uint64_t nonzero_bytes(std::uint64_t w)
@@ -398,18 +401,18 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
 }
 
 // Words of eight bytes, the first byte lowest.
-[[maybe_unused]] bool changes_words(const unsigned char *p, unsigned char before, std::uint32_t &moved)
+[[maybe_unused, gnu::always_inline]] inline bool changes_words(const unsigned char *p, unsigned char before, std::uint32_t &moved)
 {
     std::uint64_t w[8], cr = 0;
-    for (int j = 0; j < 8; ++j) {
+    for (int j = 0; j < 8; ++j) { // untaken 4, 5: inlined-copy
         w[j] = load_le64(p + 8 * j);
         cr |= ~nonzero_bytes(w[j] ^ byte_ones * '\r');
     }
-    if ((cr & byte_highs) != 0)
+    if ((cr & byte_highs) != 0) // untaken 4, 5: inlined-copy
         return false;
     moved = 0;
     std::uint64_t last = before; // the item before word j
-    for (int j = 0; j < 8; ++j) {
+    for (int j = 0; j < 8; ++j) { // untaken 4, 5: inlined-copy
         std::uint64_t x = nonzero_bytes(w[j] ^ (w[j] << 16 | last << 8)) & 0x8000800080008000;
         // The four flags, at bits 15, 31, 47 and 63, gathered to bits 45 to 48.
         moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
@@ -419,7 +422,7 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
 }
 
 #ifdef DOVAK222_SSE2
-bool changes_sse2(const unsigned char *p, unsigned char before, std::uint32_t &moved)
+[[gnu::always_inline]] inline bool changes_sse2(const unsigned char *p, unsigned char before, std::uint32_t &moved)
 {
     __m128i v[4], cr = _mm_setzero_si128();
     for (int j = 0; j < 4; ++j) {
@@ -476,17 +479,23 @@ std::int64_t file_size(int fd)
 // Makes room for as many blocks as the row can have, so the runs never move
 // while they grow: at most one a value present, and one more for the items
 // past the end of the file. Room that is never used is never touched.
-void reserve(std::int64_t n)
+std::int64_t reserve(std::int64_t n)
 {
     std::int64_t size = file_size(solver.fin);
     if (size < 0)
-        return; // not a plain file: let the runs grow as they must
+        return size; // not a plain file: let the runs grow as they must
     std::int64_t left = static_cast<std::int64_t>(solver.ilen - solver.ipos) + (solver.ieof ? 0 : std::max<std::int64_t>(size - solver.taken, 0));
     auto most = static_cast<std::size_t>(std::min(n, left / 2 + 1) + 1);
     solver.runs = table<run>(nullptr, 0, most + 1);
     if (solver.runs != nullptr) // else far more than a row like this needs: grow instead
         solver.slots = most + 1;
+    return size;
 }
+
+// A long row's items from i on, as far as they are plain pairs of bytes, read
+// on several threads (below); i, start and c then stand as build()'s loop
+// would have left them.
+void read_in_chunks(std::int64_t n, std::int64_t size, std::int64_t &i, std::int64_t &start, unsigned char &c);
 
 // Reads the row of n items by position, after its count: item 1 follows the
 // count's terminator, and one separator is skipped before each later item,
@@ -494,12 +503,13 @@ void reserve(std::int64_t n)
 // one last run of kind 0.
 void build(std::int64_t n)
 {
-    reserve(n);
+    const std::int64_t size = reserve(n);
     if (solver.slots == 0)
         grow();
     solver.runs[0] = make_run(1, 0, false);
     std::int64_t start = 1, i = 2;
     unsigned char c = byte(get());
+    read_in_chunks(n, size, i, start, c);
     while (i <= n) {
         // Thirty-two items at a time while the 64 bytes from ipos are their
         // separators and values, none of them a carriage return: byte 2k + 1
@@ -892,6 +902,7 @@ struct round_crew {
     std::size_t pieces = 0;
     std::int32_t rounds = 0;
     void (*make)(piece &, std::int32_t, unsigned char *) = nullptr;
+    void (*work)() = nullptr;                        // what the helpers do in a round: its pieces, or a row's chunks
 } crew;
 
 // Takes the round's front item of each block of a piece, and tidies it:
@@ -1017,8 +1028,9 @@ void help()
     }
 }
 
-// A helper's life: started at a round in pieces, it helps with that round
-// and each after it, and waits for the next, until the last is done.
+// A helper's life: started at a round in pieces, or to read a long row, it
+// helps with that round and each after it, and waits for the next, until
+// the last is done.
 void serve()
 {
     for (std::size_t seen = 0;;) {
@@ -1026,7 +1038,7 @@ void serve()
         seen = crew.round.load();
         if (crew.quit.load())
             return;
-        help();
+        crew.work();
         crew.idle.fetch_add(1);
         wake(crew.idle);
     }
@@ -1093,6 +1105,209 @@ void end_helpers()
     crew.quit = false;
     crew.round = 0;
 }
+
+// ---- a long row read on several threads
+
+// A long row file's items are read in chunks of this many bytes, on the
+// helpers and the main thread at once: each thread reads a chunk with a
+// read of its own at the chunk's place, finds the chunk's changes, and
+// once the changes of the chunks before it are known, and so the slot of
+// its first run, makes its runs there. Only where the row has as many
+// chunks as pay for starting the threads, in a plain file the system reads
+// at a place without moving the file's offset. A chunk that holds a byte
+// the reader treats apart (a carriage return, 0x1A) or that a read gives
+// short, and every chunk after it, are left to the reader on one thread.
+// A test build makes the chunks small and reads rows of a few of them so.
+#ifndef _WIN32
+
+#ifndef DOVAK222_CHUNK
+#define DOVAK222_CHUNK (256 << 10)
+#endif
+#ifndef DOVAK222_CHUNKS_FROM
+#define DOVAK222_CHUNKS_FROM 32
+#endif
+constexpr std::size_t chunk_bytes = DOVAK222_CHUNK;
+constexpr std::size_t chunks_from = DOVAK222_CHUNKS_FROM;
+static_assert(chunk_bytes % 64 == 0 && chunks_from >= 1);
+constexpr std::size_t chunk_items = chunk_bytes / 2;
+constexpr std::size_t chunk_groups = chunk_bytes / 64;
+
+// What the thread that read a chunk found in it, for the main thread to
+// join the chunks' runs: the runs that end inside the chunk but its first
+// are made, and that first, which began in a chunk before, is left.
+struct chunk_found {
+    std::atomic<std::size_t> closed{0}; // 0 till known; the runs the chunks before close, + 1; or no_more
+    std::uint32_t count;                // the changes in the chunk
+    unsigned char last_c;               // the character of the run it leaves open
+    std::int64_t first, last;           // the items of its first and last changes
+    std::int32_t least, many;           // as count_block finds them, over the runs it made
+};
+constexpr std::size_t no_more = SIZE_MAX; // a chunk before this one, or this one, is left to the reader
+
+// A thread's buffer: the chunk after the byte before it (the value of the
+// item before its first), at a multiple of 64 bytes, then the changes of
+// each 32 items of it.
+constexpr std::size_t chunk_room = 64 + chunk_bytes + chunk_groups * sizeof(std::uint32_t);
+
+// What the threads reading a row share.
+struct row_reading {
+    std::int64_t at;                       // where the first chunk's first item's separator is in the file
+    std::int64_t first_item;               // that item
+    std::size_t chunks;                    // chunks to read
+    std::size_t base;                      // the runs made before the first chunk
+    chunk_found *found;                    // one a chunk, and one past the last
+    unsigned char *buffers;                // one a thread
+    std::atomic<std::size_t> next{0};      // the next chunk for a thread to take
+    std::atomic<std::size_t> threads{0};   // the threads that have taken a buffer
+    std::atomic<bool> odd{false};          // a chunk is left to the reader on one thread, and so are all after it
+} reading;
+
+// Reads chunk k into buf, the byte before it first, and sets the changes of
+// each 32 items; false where the chunk is not plain pairs of bytes.
+bool read_chunk(std::size_t k, unsigned char *buf, std::uint32_t *moved, std::uint32_t &count)
+{
+    const auto off = static_cast<off_t>(reading.at + static_cast<std::int64_t>(k) * std::int64_t{chunk_bytes});
+    if (pread(solver.fin, buf + 63, chunk_bytes + 1, off - 1) != static_cast<ssize_t>(chunk_bytes + 1) || // untaken 1: cut-short
+        std::memchr(buf + 64, 0x1a, chunk_bytes) != nullptr)
+        return false;
+    count = 0;
+    for (std::size_t g = 0; g != chunk_groups; ++g) {
+        if (!changes(buf + 64 + 64 * g, buf[63 + 64 * g], moved[g]))
+            return false;
+        count += static_cast<std::uint32_t>(std::popcount(moved[g]));
+    }
+    return true;
+}
+
+// Makes the runs that end in chunk k, but its first, from slot r + 1 on, as
+// build() makes them.
+void make_chunk_runs(std::size_t k, const unsigned char *buf, std::uint32_t *moved, run *r, chunk_found &f)
+{
+    const unsigned char *p = buf + 64;
+    const std::int64_t i = reading.first_item + static_cast<std::int64_t>(k) * std::int64_t{chunk_items};
+    std::size_t g = 0;
+    while (g != chunk_groups && moved[g] == 0)
+        ++g;
+    f.least = N, f.many = 0;
+    if (g == chunk_groups)
+        return;
+    int bit = std::countr_zero(moved[g]);
+    std::int64_t start = i + 32 * static_cast<std::int64_t>(g) + bit;
+    unsigned char c = p[64 * g + 2 * static_cast<std::size_t>(bit) + 1];
+    f.first = start;
+    moved[g] &= moved[g] - 1;
+    std::int32_t least = N, many = 0;
+    for (; g != chunk_groups; ++g) {
+        const std::int64_t from = i + 32 * static_cast<std::int64_t>(g);
+        for (std::uint32_t m = moved[g]; m != 0; m &= m - 1) {
+            bit = std::countr_zero(m);
+            *++r = make_run(start, from + bit - 1, c == '1');
+            count_block(from + bit - start, least, many);
+            start = from + bit;
+            c = p[64 * g + 2 * static_cast<std::size_t>(bit) + 1];
+        }
+    }
+    f.last = start, f.last_c = c;
+    f.least = least, f.many = many;
+}
+
+// A thread's work on a row: chunks, until there are none left to take, or
+// one is left to the reader on one thread, which then reads every chunk
+// after it. A chunk waits only for the count of the chunks before it, not
+// their runs.
+void read_chunks()
+{
+    unsigned char *buf = reading.buffers + reading.threads.fetch_add(1) * chunk_room;
+    auto *moved = reinterpret_cast<std::uint32_t *>(buf + 64 + chunk_bytes);
+    for (std::size_t k; !reading.odd.load(std::memory_order_relaxed) && (k = reading.next.fetch_add(1)) < reading.chunks;) {
+        chunk_found &f = reading.found[k];
+        bool plain = !reading.odd.load(std::memory_order_relaxed) && read_chunk(k, buf, moved, f.count); // untaken 1: odd-meanwhile
+        if (!plain)
+            reading.odd.store(true, std::memory_order_relaxed);
+        std::size_t before;
+        while ((before = f.closed.load(std::memory_order_acquire)) == 0)
+            wait_while(f.closed, 0);
+        plain = plain && before != no_more;
+        reading.found[k + 1].closed.store(plain ? before + f.count : no_more, std::memory_order_release);
+        wake(reading.found[k + 1].closed);
+        if (plain)
+            make_chunk_runs(k, buf, moved, solver.runs + reading.base + before, f);
+    }
+}
+
+void read_in_chunks(std::int64_t n, std::int64_t size, std::int64_t &i, std::int64_t &start, unsigned char &c)
+{
+    if (solver.ieof || size < 0)
+        return;
+    reading.at = solver.taken - static_cast<std::int64_t>(solver.ilen - solver.ipos);
+    const std::int64_t items = std::min(n - i + 1, (size - reading.at) / 2);
+    if (items < static_cast<std::int64_t>(chunks_from * chunk_items))
+        return;
+    // The chunks close a run at most an item, and those runs are fewer
+    // than too many, as there are fewer items: the reader on one thread
+    // checks both block by block. Where the room for them could not be had
+    // at once, it reads the row as the room grows.
+    if (solver.slots < static_cast<std::size_t>(items) + 2) // untaken 0: no-room
+        return; // unrun: no-room
+    solver.helpers = helper_threads();
+    if (solver.helpers == 0)
+        return;
+    reading.first_item = i;
+    reading.chunks = static_cast<std::size_t>(items) / chunk_items;
+    reading.base = static_cast<std::size_t>(solver.all);
+    const std::size_t bytes = (reading.chunks + 1) * sizeof(chunk_found) + (solver.helpers + 1) * chunk_room;
+    auto *t = table<unsigned char>(nullptr, 0, bytes);
+    if (t == nullptr) // untaken 0: chunk-memory
+        return;       // unrun: chunk-memory
+    reading.found = reinterpret_cast<chunk_found *>(t);
+    std::uninitialized_default_construct_n(reading.found, reading.chunks + 1);
+    reading.buffers = t + (reading.chunks + 1) * sizeof(chunk_found);
+    reading.next = 0;
+    reading.threads = 0;
+    reading.odd = false;
+    reading.found[0].closed = 1;
+    crew.work = read_chunks;
+    start_round();
+    read_chunks();
+    end_round();
+    // Each chunk's first run, which began before it, ends at its first change.
+    std::size_t k = 0;
+    for (; k != reading.chunks && reading.found[k + 1].closed != no_more; ++k) {
+        const chunk_found &f = reading.found[k];
+        if (f.count == 0)
+            continue;
+        solver.runs[reading.base + f.closed] = make_run(start, f.first - 1, c == '1');
+        count_block(f.first - start, solver.m, solver.emptying);
+        if (f.least < solver.m)
+            solver.m = f.least, solver.emptying = 0;
+        solver.emptying += f.least == solver.m ? f.many : 0;
+        start = f.last, c = f.last_c;
+    }
+    solver.all = static_cast<std::int32_t>(reading.base + reading.found[k].closed - 1);
+    i += static_cast<std::int64_t>(k) * std::int64_t{chunk_items};
+    // The reader goes on from the first chunk left, as after a read that
+    // ended just before it.
+    const std::int64_t at = reading.at + static_cast<std::int64_t>(k) * std::int64_t{chunk_bytes};
+    if (lseek(solver.fin, static_cast<off_t>(at), SEEK_SET) == -1) // untaken 0: seek
+        die("cannot read dovak3.in", std::strerror(errno));       // unrun: seek
+    solver.ipos = solver.ilen = 0;
+    solver.taken = at;
+    if (at >= wide_from)
+        solver.touched = sizeof ibuf; // as the reader on one thread would have filled it by now
+#ifdef __linux__
+    munmap(t, bytes);
+#else
+    std::free(t);
+#endif
+}
+
+#else
+
+// Windows has no read at a place that leaves the file's offset alone, and
+// reads its rows on one thread.
+void read_in_chunks(std::int64_t, std::int64_t, std::int64_t &, std::int64_t &, unsigned char &) {}
+
+#endif
 
 // Cuts the round into pieces in row order, over the fresh runs or the live
 // list.
@@ -1211,6 +1426,7 @@ template <bool Fresh, bool Mixed> writer last_round_in_pieces(writer w, std::int
     crew.pieces = plan_pieces(Fresh);
     crew.rounds = rounds;
     crew.make = make_piece<Fresh, Mixed>;
+    crew.work = help;
     crew.next = 0;
     crew.written = 0;
     crew.failed = false;

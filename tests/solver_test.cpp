@@ -432,8 +432,9 @@ TEST(SolverFaults, OutOfMemoryKeepsTheEarlierOutput)
     EXPECT_TRUE(solved_once) << "no level was large enough";
 }
 
-// A row of enough blocks for threads, run on one CPU: its rounds run on
-// the main thread alone, and write the same.
+// A row of enough blocks for threads, and a row long enough to be read on
+// several, run on one CPU: the main thread alone runs its rounds and reads
+// the row, and writes the same.
 TEST(Solver, RoundsOnOneCPU)
 {
 #ifndef __linux__
@@ -449,6 +450,8 @@ TEST(Solver, RoundsOnOneCPU)
         }
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     kit::check(DOVAK222, solves("600000 blocks on one CPU", row(alternating(600000)), items(1, 600000, " ") + "\n" + nl(8)));
+    const std::string values = std::string(4190000, '0') + alternating(4305);
+    kit::check(DOVAK222, solves("a row of 8 MiB on one CPU", row(values), kit::model(values)));
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 #endif
 }
@@ -566,6 +569,97 @@ TEST(Solver, ReaderMatchesAPlainReaderOnOddLayouts)
         ASSERT_TRUE(kit::row_of(reinterpret_cast<const unsigned char *>(file.data()), file.size(), values, 100000));
         SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(file.size()) + " bytes");
         kit::check(DOVAK222, solves("odd layout", file, kit::model(values)));
+        if (HasFailure())
+            return;
+    }
+}
+
+// The chunks a long row is read in on several threads, and the fewest a
+// row must have to be read so; a test build of the solver makes both small.
+#ifndef DOVAK222_CHUNK
+#define DOVAK222_CHUNK (256 << 10)
+#define DOVAK222_CHUNKS_FROM 32
+#endif
+
+// Row files laid out at the edges of the reading in chunks, each checked
+// against the model on the row as a reader written apart from the program
+// sees it: rows just short of the fewest items read in chunks, and just
+// past; rows one item short of a whole chunk more, or past it, whose last
+// items the reader on one thread takes; count lines that shift the chunks
+// against the file's pages; counts that stop short of the file's items or
+// run past its end; and an odd byte (a carriage return, before a line feed
+// or not, 0x1A, 0xFF, a stray character) at each byte about a chunk's edge.
+// Windows reads its rows on one thread, and these are the plain reader's
+// rows there.
+TEST(Solver, ChunkedReaderMatchesAPlainReaderAtChunkEdges)
+{
+    constexpr std::size_t chunk = DOVAK222_CHUNK, from = DOVAK222_CHUNKS_FROM;
+    // Item 1, then the chunks' items, each a separator and a value.
+    constexpr std::size_t least = from * chunk / 2 + 1;
+    // A test build's chunks are short: every edge of each, every odd byte.
+    // Rows of long chunks are megabytes: a few of their edges, and blocks
+    // of thousands of items, which the model holds in less memory.
+    constexpr bool small = chunk <= 4096;
+    std::mt19937 pick(20270102);
+    auto values_of = [&](std::size_t n) {
+        std::string v;
+        char k = '1';
+        for (std::size_t i = 0; i < n; ++i) {
+            if (pick() % (small ? 3 : 4096) == 0)
+                k = k == '1' ? '0' : '1';
+            v += k;
+        }
+        return v;
+    };
+    std::vector<std::string> files;
+    using strings = std::vector<std::string>;
+    using sizes = std::vector<std::size_t>;
+    const strings heads = small ? strings{"\n", "\r\n", " \n", "\n\n\n"} : strings{"\n"};
+    const sizes counts = small ? sizes{least - 1, least, least + 1, least + chunk / 2 - 1, least + chunk / 2, least + chunk / 2 + 7}
+                               : sizes{least - 1, least, least + chunk / 2 - 1};
+    for (const std::string &end : heads)
+        for (std::size_t n : counts) {
+            const std::string body = spaced(values_of(n));
+            files.push_back(std::to_string(n) + end + body);
+            if (small) {
+                files.push_back(std::to_string(n - 5) + end + body);
+                files.push_back(std::to_string(n + 40) + end + body);
+                files.push_back(std::to_string(n) + end + body.substr(0, body.size() - 2 * chunk + 3));
+            }
+        }
+    // An odd byte about the edges first to last of the chunks of a row of
+    // n items.
+    const strings odd = small ? strings{"\r", "\r\n", "\x1a", "\xff", "2"} : strings{"\r", "\x1a"};
+    auto odd_about = [&](std::size_t n, std::size_t first, std::size_t last, const strings &odd) {
+        const std::string head = std::to_string(n) + "\n", plain = head + spaced(values_of(n));
+        const std::size_t chunks_at = head.size() + 1; // the first chunk's first byte
+        for (std::size_t edge = first; edge <= last; ++edge)
+            for (std::size_t at = chunks_at + edge * chunk - (small ? 3 : 1); at <= chunks_at + edge * chunk + (small ? 2 : 0); ++at)
+                for (const std::string &o : odd)
+                    if (at + o.size() <= plain.size()) {
+                        std::string file = plain;
+                        file.replace(at, o.size(), o);
+                        files.push_back(file);
+                    }
+    };
+    // A row of a chunk more than the fewest items: each chunk's edge, or the
+    // second's in a build of long chunks.
+    const std::size_t n = least + chunk / 2;
+    odd_about(n, small ? 0 : 1, small ? from + 1 : 1, odd);
+    // The first read, of 64 KiB, ends the row at a 0x1A among them before
+    // any chunk is read: in a build of short chunks, edges past it too.
+    if (small)
+        odd_about(40000, (1 << 16) / chunk, (1 << 16) / chunk + 1, {"\x1a"});
+    const std::string head = std::to_string(n) + "\n", plain = head + spaced(values_of(n));
+    const std::size_t first = head.size() + 1;
+    // Item 1 a carriage return before a line feed, which the reader takes
+    // as one line feed: the chunks start a byte further on.
+    files.push_back(head + "\r\n" + plain.substr(first + 1));
+    for (const std::string &file : files) {
+        std::string values;
+        ASSERT_TRUE(kit::row_of(reinterpret_cast<const unsigned char *>(file.data()), file.size(), values, 1 << 30));
+        SCOPED_TRACE(std::to_string(file.size()) + " bytes, count line " + file.substr(0, file.find('\n')));
+        kit::check(DOVAK222, solves("a row at a chunk's edge", file, kit::model(values)));
         if (HasFailure())
             return;
     }

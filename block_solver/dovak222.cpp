@@ -404,15 +404,15 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
 [[maybe_unused, gnu::always_inline]] inline bool changes_words(const unsigned char *p, unsigned char before, std::uint32_t &moved)
 {
     std::uint64_t w[8], cr = 0;
-    for (int j = 0; j < 8; ++j) { // untaken 4, 5: inlined-copy
+    for (int j = 0; j < 8; ++j) {
         w[j] = load_le64(p + 8 * j);
         cr |= ~nonzero_bytes(w[j] ^ byte_ones * '\r');
     }
-    if ((cr & byte_highs) != 0) // untaken 4, 5: inlined-copy
+    if ((cr & byte_highs) != 0)
         return false;
     moved = 0;
     std::uint64_t last = before; // the item before word j
-    for (int j = 0; j < 8; ++j) { // untaken 4, 5: inlined-copy
+    for (int j = 0; j < 8; ++j) {
         std::uint64_t x = nonzero_bytes(w[j] ^ (w[j] << 16 | last << 8)) & 0x8000800080008000;
         // The four flags, at bits 15, 31, 47 and 63, gathered to bits 45 to 48.
         moved |= static_cast<std::uint32_t>(((x >> 15) * 0x0000200040008001) >> 45 & 0xf) << 4 * j;
@@ -449,11 +449,16 @@ std::uint64_t nonzero_bytes(std::uint64_t w)
 
 // The one place the finder is chosen. The SSE2 one pays on short rows and
 // long (docs/internals.md says how much it was measured to).
+// A call, not a pointer: a finder whose address is taken keeps a copy of
+// its own beside the ones inlined into the loops, which nothing calls.
+[[gnu::always_inline]] inline bool changes(const unsigned char *p, unsigned char before, std::uint32_t &moved)
+{
 #ifdef DOVAK222_SSE2
-constexpr auto changes = changes_sse2;
+    return changes_sse2(p, before, moved);
 #else
-constexpr auto changes = changes_words;
+    return changes_words(p, before, moved);
 #endif
+}
 
 // The size of the file open as fd, in 64 bits on every platform, as a row
 // file may pass 2 GiB and long is 32 bits on Windows; -1 where it is not a
@@ -1221,7 +1226,7 @@ void read_chunks()
     auto *moved = reinterpret_cast<std::uint32_t *>(buf + 64 + chunk_bytes);
     for (std::size_t k; !reading.odd.load(std::memory_order_relaxed) && (k = reading.next.fetch_add(1)) < reading.chunks;) {
         chunk_found &f = reading.found[k];
-        bool plain = !reading.odd.load(std::memory_order_relaxed) && read_chunk(k, buf, moved, f.count); // untaken 1: odd-meanwhile
+        bool plain = read_chunk(k, buf, moved, f.count);
         if (!plain)
             reading.odd.store(true, std::memory_order_relaxed);
         std::size_t before;

@@ -423,8 +423,8 @@ struct plan {
 // some threads are still on while others have none left, cost little. A
 // range of fewer than three chunks has one thread and starts none: a second
 // thread on two chunks only broke even, and on three won a third.
-constexpr std::uint64_t chunk_of[] = {std::uint64_t{1} << 28, std::uint64_t{1} << 27, std::uint64_t{1} << 26,
-                                      std::uint64_t{1} << 25};
+[[maybe_unused]] constexpr std::uint64_t chunk_of[] = {std::uint64_t{1} << 28, std::uint64_t{1} << 27, std::uint64_t{1} << 26,
+                                                       std::uint64_t{1} << 25};
 
 // The plan for a range of values + 1 values in lanes of the type given.
 plan plan_for(std::uint64_t values, int lane)

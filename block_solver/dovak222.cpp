@@ -336,6 +336,17 @@ template <class T> T *table(T *old, std::size_t had, std::size_t n)
     return t;
 }
 
+// Gives back a table of n T that table() made.
+template <class T> void drop_table(T *t, std::size_t n)
+{
+#ifdef __linux__
+    munmap(t, n * sizeof(T));
+#else
+    (void)n;
+    std::free(t);
+#endif
+}
+
 [[noreturn]] void out_of_memory() { die("cannot hold dovak3.in", "out of memory"); }
 
 // Moves the runs to twice the room, where the size of the row file could
@@ -1299,11 +1310,7 @@ void read_in_chunks(std::int64_t n, std::int64_t size, std::int64_t &i, std::int
     solver.taken = at;
     if (at >= wide_from)
         solver.touched = sizeof ibuf; // as the reader on one thread would have filled it by now
-#ifdef __linux__
-    munmap(t, bytes);
-#else
-    std::free(t);
-#endif
+    drop_table(t, bytes);
 }
 
 #else

@@ -109,6 +109,7 @@ struct output_name {
 inline void remove_temp();
 inline std::size_t write_some(int fd, const void *p, std::size_t n);
 inline int empty_in_place(int fd);
+inline void let_go(int fd);
 
 // A name beside the output for the new file: NAME.PID-N.tmp.
 inline void temp_name(long pid, int n) { std::snprintf(out.temp, sizeof out.temp, "%s.%ld-%d.tmp", out.name, pid, n); }
@@ -138,9 +139,9 @@ inline int finish(int r, int fd = -1)
     int e = errno;
     if (fd != -1)
         close(fd);
-    if (out.old != -1)
-        close(out.old), out.old = -1;
     remove_temp();
+    if (out.old != -1)
+        let_go(out.old), out.old = -1;
     out.how = way::none;
     errno = e;
     return r;

@@ -8,14 +8,22 @@
 // start, is closed, and is then put in place the same way.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
 namespace replace {
+
+#ifndef REPLACE_LET_GO_FROM
+#define REPLACE_LET_GO_FROM 0
+#endif
+constexpr long long let_go_from = REPLACE_LET_GO_FROM;
 
 // The signals whose default ends the program and that may be caught: each
 // removes a named new file, then ends the program as it would have ended,
@@ -254,6 +262,68 @@ inline int empty_in_place(int fd)
         return -1;
     // A device or a FIFO cannot be emptied, and need not be.
     return !S_ISREG(s.st_mode) || ftruncate(fd, 0) == 0 ? 0 : -1;
+}
+
+// What the process that makes the old output's last close is given: the
+// file, the read end of a pipe whose write end the program holds, and a
+// stack of its own.
+struct closer {
+    int fd = -1, wait = -1;
+    bool started = false;
+    char byte = 0;
+    alignas(64) char stack[8192] = {};
+};
+
+inline closer last_close;
+
+// The closing process. It shares the program's memory but not its
+// descriptors, and runs only system calls, touching nothing but its own
+// stack and last_close: the program runs on meanwhile, to its end. It
+// first closes every other descriptor, so that no pipe the caller handed
+// down stays open, then waits for the program's own copy of the file to
+// be closed, so that its close is the last. A sanitizer's checks would run
+// on the program's own thread's state, which the program is using.
+#if defined(__has_attribute) && __has_attribute(disable_sanitizer_instrumentation)
+__attribute__((disable_sanitizer_instrumentation))
+#endif
+extern "C" inline int close_last(void *)
+{
+    closer &c = last_close;
+    const unsigned lo = static_cast<unsigned>(std::min(c.fd, c.wait)), hi = static_cast<unsigned>(std::max(c.fd, c.wait));
+    syscall(SYS_close_range, hi + 1, ~0U, 0);
+    if (hi - lo > 1)
+        syscall(SYS_close_range, lo + 1, hi - 1, 0);
+    if (lo != 0)
+        syscall(SYS_close_range, 0, lo - 1, 0);
+    syscall(SYS_read, c.wait, &c.byte, 1); // the end of the pipe, once the write end is closed
+    syscall(SYS_close, c.fd);
+    syscall(SYS_exit, 0);
+    return 0;
+}
+
+// Closes the old output. Where it has been replaced, its name is gone and
+// this close is its last, which frees its blocks: on a file system that
+// discards freed blocks, the close waits for the disk, 0.2 ms for a small
+// file and 35 ms for 60 MB on ours. Nothing needs to wait for that, so a
+// process of its own makes that close, and the program ends meanwhile. As
+// it shares the program's memory, it costs less to start than a fork, and
+// the program's memory is given back with its own at its end, not at the
+// program's. One such process a program, as it has one stack; where none
+// can be had, the program closes the file itself.
+inline void let_go(int fd)
+{
+    struct stat s;
+    int p[2];
+    closer &c = last_close;
+    if (c.started || fstat(fd, &s) != 0 || s.st_nlink != 0 || s.st_blocks == 0 || pipe(p) != 0) { // untaken 1: fstat-fails
+        close(fd);
+        return;
+    }
+    c.fd = fd, c.wait = p[0];
+    c.started = clone(close_last, c.stack + sizeof c.stack, CLONE_VM | SIGCHLD, nullptr) != -1;
+    close(fd);
+    close(p[1]);
+    close(p[0]);
 }
 
 // What the name holds now: the old output seen at the open (1), nothing

@@ -349,8 +349,10 @@ constexpr refused_call refused_calls[][3] = {
     {{SYS_fchown}, {sys_fchown32}},                                      // chown
     {{SYS_fchmod}},                                                      // chmod
     {{SYS_ftruncate}, {sys_ftruncate64}},                                // truncate
+    {{SYS_clone}},                                                       // start
+    {{SYS_pipe}, {SYS_pipe2}},                                           // pipe
 };
-static_assert(std::size(refused_calls) == Refusal::truncate + 1, "a row for each refusal");
+static_assert(std::size(refused_calls) == Refusal::pipe + 1, "a row for each refusal");
 #endif
 
 // Makes the system calls of each refusal fail with its errno in this

@@ -181,6 +181,8 @@ struct Refusal {
         chown,        // fchown
         chmod,        // fchmod
         truncate,     // ftruncate
+        start,        // clone, which starts a process (threads start by clone3)
+        pipe,         // pipe and pipe2
     } call;
     int error;
 };

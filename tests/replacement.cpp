@@ -351,6 +351,10 @@ std::vector<Case> replacement_cases(const Program &p)
                                         {.at = S::at_close, .error = EIO})),
         // A write interrupted before it wrote anything is made again.
         with_stop(replaced("a write interrupted"), {.at = S::at_write, .error = EINTR}),
+        // No process, or no pipe, for the old output's last close: the
+        // program makes it itself.
+        refusing(replaced("no process for the old output's last close"), R::start, EAGAIN),
+        refusing(replaced("no pipe for the old output's last close"), R::pipe, EMFILE),
         // Written in place, and emptied first: a disk that fails then.
         refusing({.name = "the disk fails as an output written in place is emptied",
                   .given = plus(in, {real_old, link(out, "real.out")}),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,9 @@
 #include <thread>
 #ifdef __linux__
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #endif
 
 #include <csignal>
@@ -700,6 +704,82 @@ void solve_from_a_pipe(const std::string &values)
     EXPECT_EQ(r.err, "");
     std::string want = kit::model(values), got = kit::slurp(dir / "dovak.out");
     EXPECT_TRUE(want == got) << kit::difference(want, got);
+}
+#endif
+
+#ifdef __linux__
+// The old output's last close is left to a process of the program's own,
+// which may live on after it. It keeps nothing of its caller's open: while
+// it waits for the program, held here before it lets the file go, it holds
+// the old output and its pipe alone, not the standard streams or another
+// descriptor the caller handed down. It then ends once the program has.
+TEST(Solver, OldOutputsLastCloseHoldsNothingOfTheCaller)
+{
+    if (kit::emulated())
+        GTEST_SKIP() << "an emulator starts no process that shares the program's memory";
+    kit::Scratch s;
+    std::ofstream(s.dir / "dovak3.in") << "3\n1 0 1 ";
+    std::ofstream(s.dir / "dovak.out") << "an earlier output\n";
+    int caller[2];
+    ASSERT_EQ(pipe(caller), 0);
+    // The closer is the program's child: once the program has ended, this
+    // process is its parent, and so can wait for it.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string prog = fs::absolute(DOVAK222).string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(s.dir.c_str()) != 0 || dup2(caller[1], 1) == -1 || dup2(caller[1], 2) == -1 || dup2(caller[1], 5) == -1)
+            _exit(126);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(125);
+        execl(prog.c_str(), prog.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(caller[1]);
+    int st;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 125)
+        GTEST_SKIP() << "cannot trace the program here";
+    ASSERT_TRUE(WIFSTOPPED(st)) << st; // at its start
+    ASSERT_EQ(ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEFORK | PTRACE_O_EXITKILL), 0);
+    ASSERT_EQ(ptrace(PTRACE_CONT, pid, nullptr, nullptr), 0);
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    // A clone whose end is signalled as a process's is a fork to the tracer.
+    ASSERT_EQ(st >> 8, SIGTRAP | (PTRACE_EVENT_FORK << 8)) << "the program started no process for its old output: " << st;
+    unsigned long closer = 0;
+    ASSERT_EQ(ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &closer), 0);
+    const auto cpid = static_cast<pid_t>(closer);
+    ASSERT_EQ(waitpid(cpid, &st, __WALL), cpid); // traced from its start, too
+    ASSERT_EQ(ptrace(PTRACE_DETACH, cpid, nullptr, nullptr), 0);
+    const fs::path fds = "/proc/" + std::to_string(cpid) + "/fd";
+    std::vector<std::string> held;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);;) {
+        held.clear();
+        for (const auto &e : fs::directory_iterator(fds))
+            held.push_back(fs::read_symlink(e.path()).string());
+        std::sort(held.begin(), held.end());
+        if (held.size() <= 2 || std::chrono::steady_clock::now() > until)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(held.size(), 2u) << ::testing::PrintToString(held);
+    EXPECT_TRUE(held[0].find("/work/dovak.out.") != std::string::npos && held[0].ends_with(".tmp (deleted)")) << held[0];
+    EXPECT_TRUE(held[1].starts_with("pipe:")) << held[1];
+    ASSERT_EQ(ptrace(PTRACE_DETACH, pid, nullptr, nullptr), 0);
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    ASSERT_EQ(waitpid(cpid, &st, 0), cpid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    char c;
+    EXPECT_EQ(read(caller[0], &c, 1), 0); // nothing written, and no writer left
+    close(caller[0]);
+    EXPECT_EQ(kit::slurp(s.dir / "dovak.out"), "1 2 3 \n\n\n\n\n\n\n\n\n");
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(s.dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dovak.out", "dovak3.in"}));
 }
 #endif
 

@@ -8,7 +8,6 @@
 // start, is closed, and is then put in place the same way.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 
 #include <linux/fs.h>
@@ -281,15 +280,18 @@ inline closer last_close;
 // stack and last_close: the program runs on meanwhile, to its end. It
 // first closes every other descriptor, so that no pipe the caller handed
 // down stays open, then waits for the program's own copy of the file to
-// be closed, so that its close is the last. A sanitizer's checks would run
-// on the program's own thread's state, which the program is using.
-#if defined(__has_attribute) && __has_attribute(disable_sanitizer_instrumentation)
-__attribute__((disable_sanitizer_instrumentation))
+// be closed, so that its close is the last. It is left out of the
+// sanitizers' checks and the coverage counts: both keep their state in the
+// program's thread, which goes on meanwhile and ends, writing the counts.
+#if defined(__clang__)
+#define REPLACE_UNWATCHED __attribute__((disable_sanitizer_instrumentation))
+#else
+#define REPLACE_UNWATCHED __attribute__((no_profile_instrument_function))
 #endif
-extern "C" inline int close_last(void *)
+extern "C" REPLACE_UNWATCHED inline int close_last(void *)
 {
     closer &c = last_close;
-    const unsigned lo = static_cast<unsigned>(std::min(c.fd, c.wait)), hi = static_cast<unsigned>(std::max(c.fd, c.wait));
+    const auto lo = static_cast<unsigned>(c.fd < c.wait ? c.fd : c.wait), hi = static_cast<unsigned>(c.fd < c.wait ? c.wait : c.fd);
     syscall(SYS_close_range, hi + 1, ~0U, 0);
     if (hi - lo > 1)
         syscall(SYS_close_range, lo + 1, hi - 1, 0);
@@ -315,7 +317,7 @@ inline void let_go(int fd)
     struct stat s;
     int p[2];
     closer &c = last_close;
-    if (c.started || fstat(fd, &s) != 0 || s.st_nlink != 0 || s.st_blocks == 0 || pipe(p) != 0) { // untaken 1: fstat-fails
+    if (c.started || fstat(fd, &s) != 0 || s.st_nlink != 0 || s.st_blocks == 0 || pipe(p) != 0) {
         close(fd);
         return;
     }

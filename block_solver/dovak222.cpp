@@ -83,7 +83,7 @@ struct segment {
 };
 
 // A large batch's last round runs in pieces of this many blocks in row
-// order, on as many threads as there are CPUs, four at most: each piece
+// order, on as many threads as there are CPUs, six at most: each piece
 // writes its numbers into a buffer of its own, and tidies its blocks where
 // they are. Only a row of sixteen pieces' blocks or more starts the
 // threads, as starting them costs a short row more than they save; once
@@ -105,7 +105,7 @@ struct segment {
 constexpr std::size_t piece_blocks = DOVAK222_PIECE;
 constexpr std::size_t threads_from = DOVAK222_THREADS_FROM;
 constexpr std::size_t pieces_from = DOVAK222_PIECES_FROM;
-constexpr unsigned most_threads = 4;
+constexpr unsigned most_threads = 6;
 // A piece's buffer holds its numbers: "2147483647 " a block at most, and
 // the writer's slack, to a multiple of 64 bytes. The buffers are used in
 // turn, as many as keep every thread busy while the main thread writes one

@@ -113,6 +113,10 @@ inline int open_output(output_name output)
     return fd;
 }
 
+// The old output, held open while it is replaced, closed by the program
+// itself, as it always was here.
+inline void let_go(int fd) { _close(fd); }
+
 inline int empty_in_place(int fd)
 {
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK)

@@ -19,11 +19,6 @@
 
 namespace replace {
 
-#ifndef REPLACE_LET_GO_FROM
-#define REPLACE_LET_GO_FROM 0
-#endif
-constexpr long long let_go_from = REPLACE_LET_GO_FROM;
-
 // The signals whose default ends the program and that may be caught: each
 // removes a named new file, then ends the program as it would have ended,
 // so that its exit status is still 128 + the signal's number; and the

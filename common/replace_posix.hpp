@@ -283,6 +283,16 @@ inline closer last_close;
 #else
 #define REPLACE_UNWATCHED __attribute__((no_profile_instrument_function))
 #endif
+// ThreadSanitizer takes every clone for a fork, and sets its state up anew in
+// the new process, which here is the program's own: a build under it closes
+// the file itself.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool no_closer = true;
+#elif defined(__has_feature)
+constexpr bool no_closer = __has_feature(thread_sanitizer);
+#else
+constexpr bool no_closer = false;
+#endif
 extern "C" REPLACE_UNWATCHED inline int close_last(void *)
 {
     closer &c = last_close;
@@ -312,7 +322,7 @@ inline void let_go(int fd)
     struct stat s;
     int p[2];
     closer &c = last_close;
-    if (c.started || fstat(fd, &s) != 0 || s.st_nlink != 0 || s.st_blocks == 0 || pipe(p) != 0) {
+    if (no_closer || c.started || fstat(fd, &s) != 0 || s.st_nlink != 0 || s.st_blocks == 0 || pipe(p) != 0) {
         close(fd);
         return;
     }

@@ -611,6 +611,10 @@ Result run(const std::string &path, const fs::path &dir, const How &how)
     // The sanitizers' runtime reads the program's own files in /proc.
     if (how.no_proc)
         throw unsupported("no /proc to hide from a program of the sanitizer build, whose runtime reads it");
+    // And it looks at memory through a pipe of its own.
+    for (const Refusal &r : how.refused)
+        if (r.call == Refusal::pipe)
+            throw unsupported("no pipe to refuse a program of the sanitizer build, whose runtime needs one");
 #endif
     std::vector<char *> argv{prog.data()};
     std::vector<std::string> args = how.args;

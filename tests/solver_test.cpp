@@ -717,6 +717,11 @@ TEST(Solver, OldOutputsLastCloseHoldsNothingOfTheCaller)
 {
     if (kit::emulated())
         GTEST_SKIP() << "an emulator starts no process that shares the program's memory";
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a program under ThreadSanitizer closes its old output itself";
+#endif
+#endif
     kit::Scratch s;
     std::ofstream(s.dir / "dovak3.in") << "3\n1 0 1 ";
     std::ofstream(s.dir / "dovak.out") << "an earlier output\n";
@@ -755,8 +760,11 @@ TEST(Solver, OldOutputsLastCloseHoldsNothingOfTheCaller)
     std::vector<std::string> held;
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);;) {
         held.clear();
-        for (const auto &e : fs::directory_iterator(fds))
-            held.push_back(fs::read_symlink(e.path()).string());
+        for (const auto &e : fs::directory_iterator(fds)) {
+            std::error_code gone; // closed as it is looked at
+            if (const fs::path to = fs::read_symlink(e.path(), gone); !gone)
+                held.push_back(to.string());
+        }
         std::sort(held.begin(), held.end());
         if (held.size() <= 2 || std::chrono::steady_clock::now() > until)
             break;

@@ -322,7 +322,7 @@ inline void let_go(int fd)
     struct stat s;
     int p[2];
     closer &c = last_close;
-    if (no_closer || c.started || fstat(fd, &s) != 0 || s.st_nlink != 0 || s.st_blocks == 0 || pipe(p) != 0) {
+    if (no_closer || c.started || fstat(fd, &s) != 0 || s.st_nlink != 0 || s.st_blocks == 0 || pipe(p) != 0) { // untaken 1: second-output; untaken 3: fstat; untaken 7: empty-old
         close(fd);
         return;
     }

@@ -299,8 +299,11 @@ std::pair<pid_t, int> start_on_terminal(const fs::path &dir, int ignored)
         return {-1, master};
     }
     if (pid == 0) {
+        // Not the session's controlling terminal: the end of a session's
+        // leader hangs that up, and a hangup throws away what the program
+        // wrote last, its line's erasing, where the test has yet to read it.
         setsid();
-        int tty = open(slave.c_str(), O_RDWR);
+        int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
         int null = open("/dev/null", O_RDWR);
         if (tty < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(tty, 2) < 0 || chdir(dir.c_str()) != 0)
             _exit(127);

@@ -723,8 +723,8 @@ TEST(Solver, OldOutputsLastCloseHoldsNothingOfTheCaller)
 #endif
 #endif
     kit::Scratch s;
-    std::ofstream(s.dir / "dovak3.in") << "3\n1 0 1 ";
-    std::ofstream(s.dir / "dovak.out") << "an earlier output\n";
+    kit::spill_file(s.dir / "dovak3.in", "3\n1 0 1 ");
+    kit::spill_file(s.dir / "dovak.out", "an earlier output\n");
     int caller[2];
     ASSERT_EQ(pipe(caller), 0);
     // The closer is the program's child: once the program has ended, this
